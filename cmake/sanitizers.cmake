@@ -1,0 +1,5 @@
+# GRIDORA_SANITIZE builds everything with ASan + UBSan (LeakSanitizer included).
+if(GRIDORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

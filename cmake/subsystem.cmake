@@ -1,0 +1,29 @@
+# gridora_subsystem(NAME DEPS ... PRIVATE_DEPS ...): a static library from
+# NAME/src/*.cpp with NAME/include as its public include root. Only the listed
+# dependencies are visible to it, so an include that reaches upward fails to
+# build. The shared core takes every subsystem whole.
+function(gridora_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(gridora_${name} STATIC ${sources})
+  target_include_directories(gridora_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                             PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(gridora_${name} PUBLIC ${ARG_DEPS} PRIVATE gridora_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# gridora_test(NAME LIBS ...): one GoogleTest binary from tests/NAME/*.cpp,
+# linked against the listed libraries (a subsystem's static library, or
+# gridora_core when the test needs the one shared copy the JVM also loads).
+function(gridora_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock gridora_warnings)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${name};${ARG_LABELS}"
+               ENVIRONMENT "GRIDORA_RESOURCES=${GRIDORA_RESOURCE_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()

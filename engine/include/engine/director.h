@@ -1,0 +1,147 @@
+// The director owns the scene stack, the frame loop and the engine's services.
+// One director exists at a time; the launcher (or a test) creates it and it is
+// reached through Director::get() — the one process-wide handle of the engine,
+// as the design's screens expect a platform engine to be.
+//
+// A frame, Director::step():
+//   1. frame hooks (the host's answer queue is drained here),
+//   2. queued input (touches, keys, background/foreground),
+//   3. scheduler, then actions,
+//   4. a pending scene change takes effect,
+//   5. objects released during the frame are freed,
+//   6. draw, when asked (always in a window; headless only when pixels are wanted).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/input.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class ActionManager;
+class AudioEngine;
+class EventDispatcher;
+class FileUtils;
+class NotificationCenter;
+class Random;
+class Scene;
+class Scheduler;
+class SecretStore;
+class TextureCache;
+class UserDefault;
+class View;
+
+struct EngineConfig {
+    bool headless = true;
+    std::string resourceRoot;  // pictures and fonts; empty: GRIDORA_RESOURCES or the build's folder
+    std::string dataDir;       // the stores; must exist or be creatable
+    std::optional<uint32_t> seed;  // none: self-seeding
+};
+
+class Director {
+public:
+    explicit Director(EngineConfig config);
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    static Director& get();
+    static bool exists();
+
+    const EngineConfig& config() const { return m_config; }
+
+    // The drawing view. createView makes a window, or an offscreen view when headless.
+    View* view() const;
+    void setView(std::unique_ptr<View> view);
+    std::unique_ptr<View> createView(const std::string& title, int width, int height) const;
+    void setDesignResolution(float width, float height);  // exact fit
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const;
+    void setFrameInterval(double seconds);
+    double frameInterval() const { return m_frameInterval; }
+
+    // Scene stack. The first scene is run at once; later changes take effect
+    // at the end of the current step, as the platform does.
+    void runWithScene(RefPtr<Scene> scene);
+    void pushScene(RefPtr<Scene> scene);
+    void popScene();
+    void replaceScene(RefPtr<Scene> scene);
+    Scene* runningScene() const;
+    size_t sceneCount() const;
+    void end();  // the program ends after this frame
+    bool isEnding() const { return m_ending; }
+
+    // Frame loop state (background stops it).
+    void stopAnimation() { m_animating = false; }
+    void startAnimation() { m_animating = true; }
+    bool isAnimating() const { return m_animating; }
+
+    // One frame at the frame interval. Does nothing to the scene while
+    // animation is stopped, except that input (and the hooks) still run.
+    void step(bool draw);
+    void queueInput(InputEvent event);
+    using FrameHook = std::function<void()>;
+    uint64_t addFrameHook(FrameHook hook);
+    void removeFrameHook(uint64_t id);
+    uint64_t frameCount() const { return m_frames; }
+    double elapsedTime() const { return m_time; }
+
+    // Window mode: poll events, step, present and wait out the frame until end().
+    int runWindowLoop();
+
+    // Keeps an object alive until the current step has finished.
+    void releaseLater(RefPtr<Ref> object);
+
+    // The Java VM handle registered at start-up (opaque here: JNI lives in host/).
+    void setJavaVM(void* vm) { m_javaVM = vm; }
+    void* javaVM() const { return m_javaVM; }
+
+    // Pixels and the scene as data.
+    bool saveScreenshot(const std::string& path);  // draws the current frame first
+    std::optional<Color4> readPixel(Vec2 engine);   // draws the current frame first
+    std::string dumpScene() const;                  // JSON of the running scene
+
+    Scheduler& scheduler();
+    ActionManager& actionManager();
+    EventDispatcher& eventDispatcher();
+    NotificationCenter& notifications();
+    UserDefault& userDefault();
+    SecretStore& secrets();
+    TextureCache& textures();
+    FileUtils& files();
+    AudioEngine& audio();
+    Random& random();
+
+private:
+    struct Services;
+    void applySceneChange();
+    void handleInput(const InputEvent& e);
+    void draw();
+
+    EngineConfig m_config;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<View> m_view;
+    std::vector<RefPtr<Scene>> m_stack;
+    std::vector<InputEvent> m_input;
+    std::vector<RefPtr<Ref>> m_releasePool;
+    struct SceneChange;
+    std::vector<SceneChange> m_pendingChanges;
+    std::vector<std::pair<uint64_t, FrameHook>> m_hooks;
+    uint64_t m_nextHook = 1;
+    double m_frameInterval = 1.0 / 60.0;
+    double m_time = 0.0;
+    uint64_t m_frames = 0;
+    void* m_javaVM = nullptr;
+    bool m_animating = true;
+    bool m_ending = false;
+    bool m_inStep = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+// Text. Label draws TrueType text (SDL_ttf); BMLabel draws an AngelCode bitmap
+// font (.fnt text format). Both measure at setString and render lazily at draw
+// time, so frames that are not drawn pay nothing for text changes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/node.h"
+
+namespace engine {
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Center, Bottom };
+
+class Texture;
+
+class Label : public Node {
+public:
+    // `font` is a registered font name ("Arial Bold") or a font file found
+    // through the search path ("fonts/advertregular.ttf"). With a non-zero
+    // `box` the text wraps at its width and is cut off below its height.
+    static RefPtr<Label> createWithTTF(const std::string& text, const std::string& font,
+                                       float fontSize, Size box = {},
+                                       HAlign h = HAlign::Center, VAlign v = VAlign::Top);
+    ~Label() override;
+
+    void setString(const std::string& text);
+    const std::string& string() const { return m_text; }
+    // The font file in use after name mapping.
+    const std::string& fontFile() const { return m_fontFile; }
+    float fontSize() const { return m_fontSize; }
+    void setTextColor(Color4 c);
+    void setAlignment(HAlign h, VAlign v);
+    void setBox(Size box);
+
+    void draw(RenderContext& ctx, const Affine& world, float opacity) override;
+    NodeInfo info() const override;
+
+protected:
+    Label() = default;
+    void relayout();
+
+    std::string m_text, m_fontName, m_fontFile;
+    float m_fontSize = 12.f;
+    Size m_box;
+    HAlign m_h = HAlign::Center;
+    VAlign m_v = VAlign::Top;
+    Color4 m_textColor;
+    RefPtr<Texture> m_rendered;
+    bool m_dirty = true;
+};
+
+struct BMFont;  // parsed .fnt file, shared by every label using it
+
+class BMLabel : public Node {
+public:
+    static RefPtr<BMLabel> create(const std::string& text, const std::string& fntFile,
+                                  float width = 0.f, HAlign h = HAlign::Left, Vec2 imageOffset = {});
+    ~BMLabel() override;
+
+    void setString(const std::string& text);
+    const std::string& string() const { return m_text; }
+    const std::string& fntFile() const { return m_fntFile; }
+
+    void draw(RenderContext& ctx, const Affine& world, float opacity) override;
+    NodeInfo info() const override;
+
+protected:
+    BMLabel() = default;
+    void relayout();
+
+    std::string m_text, m_fntFile;
+    std::shared_ptr<const BMFont> m_font;  // shared by the font cache and labels
+    float m_width = 0.f;
+    HAlign m_h = HAlign::Left;
+};
+
+// Registers a TTF name ("Arial Bold") for a font file path.
+void registerFontName(const std::string& name, const std::string& file);
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+// Pictures. A Texture is one loaded image (shared through the texture cache);
+// a Sprite draws one texture; a NineSlice stretches a texture by its centre.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/node.h"
+
+struct SDL_Texture;
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    ~Texture() override;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    Size size() const { return {float(m_width), float(m_height)}; }
+    // The name it was loaded under ("pause.png"); empty for generated textures.
+    const std::string& file() const { return m_file; }
+    bool isPlaceholder() const { return m_placeholder; }
+    SDL_Texture* handle() const { return m_handle; }
+
+    // Takes ownership of the SDL texture.
+    static RefPtr<Texture> adopt(SDL_Texture* handle, int w, int h, std::string file,
+                                 bool placeholder = false);
+
+private:
+    Texture() = default;
+    SDL_Texture* m_handle = nullptr;
+    int m_width = 0, m_height = 0;
+    std::string m_file;
+    bool m_placeholder = false;
+};
+
+class Sprite : public Node {
+public:
+    // A missing file logs one line and shows a placeholder picture.
+    static RefPtr<Sprite> create(const std::string& file);
+    static RefPtr<Sprite> createWithTexture(RefPtr<Texture> texture);
+
+    void setTexture(RefPtr<Texture> texture);  // content size follows the texture
+    void setTexture(const std::string& file);  // through the texture cache
+    Texture* texture() const { return m_texture.get(); }
+
+    void draw(RenderContext& ctx, const Affine& world, float opacity) override;
+    NodeInfo info() const override;
+
+protected:
+    Sprite() = default;
+    RefPtr<Texture> m_texture;
+};
+
+// Nine-slice sprite: the corners keep their size, edges and centre stretch to
+// the content size. `insets` are left, top, right, bottom in texture pixels.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class NineSlice : public Node {
+public:
+    static RefPtr<NineSlice> create(const std::string& file, Insets insets);
+    void setInsets(Insets insets) { m_insets = insets; }
+    Texture* texture() const { return m_texture.get(); }
+    void draw(RenderContext& ctx, const Affine& world, float opacity) override;
+    NodeInfo info() const override;
+
+protected:
+    NineSlice() = default;
+    RefPtr<Texture> m_texture;
+    Insets m_insets;
+};
+
+}  // namespace engine

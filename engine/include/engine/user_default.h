@@ -1,0 +1,64 @@
+// The user-default store: typed values by key with defaults, kept in SQLite
+// (WAL). Every set is its own committed transaction, so a crash of the program
+// loses nothing already set. The secret store keeps credentials apart from the
+// plain values, in its own owner-only file.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class KeyValueFile;  // the SQLite file behind a store
+
+class UserDefault {
+public:
+    // Opens (creating if needed) the store at `path`. A store that cannot be
+    // opened logs once and works in memory, so the game still runs.
+    explicit UserDefault(const std::string& path);
+    ~UserDefault();
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+    int getInt(const std::string& key, int def = 0) const;
+    double getDouble(const std::string& key, double def = 0.0) const;
+    float getFloat(const std::string& key, float def = 0.f) const;
+    bool getBool(const std::string& key, bool def = false) const;
+    std::string getString(const std::string& key, const std::string& def = {}) const;
+    bool hasKey(const std::string& key) const;
+
+    void setInt(const std::string& key, int value);
+    void setDouble(const std::string& key, double value);
+    void setFloat(const std::string& key, float value);
+    void setBool(const std::string& key, bool value);
+    void setString(const std::string& key, const std::string& value);
+    void remove(const std::string& key);
+
+    bool isPersistent() const;  // false when it fell back to memory
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::unique_ptr<KeyValueFile> m_file;
+};
+
+// Secrets (the player's "pwd"). On desktop: a separate SQLite file created
+// with mode 0600 in a 0700 folder. On Android the host would keep them in the
+// platform keystore-backed preferences; the interface is the same.
+class SecretStore {
+public:
+    explicit SecretStore(const std::string& path);
+    ~SecretStore();
+    SecretStore(const SecretStore&) = delete;
+    SecretStore& operator=(const SecretStore&) = delete;
+
+    std::optional<std::string> get(const std::string& key) const;
+    void set(const std::string& key, const std::string& value);
+    void remove(const std::string& key);
+
+private:
+    std::unique_ptr<KeyValueFile> m_file;
+};
+
+}  // namespace engine

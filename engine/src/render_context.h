@@ -1,0 +1,33 @@
+// Internal: what a node's draw() may ask of the renderer. Draw calls take the
+// node's world transform (engine units, y up) and map it to the frame's pixels
+// (y down) with the exact-fit scale.
+#pragma once
+
+#include "engine/geometry.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class Texture;
+
+class RenderContext {
+public:
+    RenderContext(SDL_Renderer* renderer, Size design, Size frame);
+
+    // Draws the `src` part of the texture (texture pixels, top-left origin)
+    // as a quad covering (0,0)-(size) in the node's own space.
+    void drawTexture(const Texture& texture, Rect src, Size size, const Affine& world,
+                     Color3 color, float opacity);
+    void fillRect(Size size, const Affine& world, Color4 color, float opacity);
+
+    SDL_Renderer* renderer() const { return m_renderer; }
+    int drawCalls() const { return m_drawCalls; }
+
+private:
+    SDL_Renderer* m_renderer;
+    float m_sx, m_sy, m_frameH;
+    int m_drawCalls = 0;
+};
+
+}  // namespace engine

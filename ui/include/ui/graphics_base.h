@@ -1,0 +1,118 @@
+// GraphicsBase: the base of every screen and dialog. It gives a screen a
+// design coordinate system from its top-left corner (y down), factories that
+// place pictures, buttons and labels by it with a deterministic z-order,
+// rising message bubbles, the dialog convention and the counting label.
+// Buttons are menu items in their own menus, which handle their own touches;
+// the base itself intercepts no touches.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/label.h"
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+
+class GraphicsBase : public engine::Layer {
+public:
+    using ButtonCallback = std::function<void(engine::Node* sender)>;
+
+    GraphicsBase();
+    ~GraphicsBase() override;
+
+    static engine::RefPtr<GraphicsBase> create();  // a plain layer (piece layers, cells)
+
+    bool initBase();                  // the whole visible area
+    bool initBase(float w, float h);  // an area of the given size (dialogs, pieces)
+
+    // Factories. Positions are design units from the area's top-left corner.
+    // A null/empty parent adds to the screen itself.
+    engine::MenuItemImage* addButton(float x, float y, const std::string& normal,
+                                     const char* selected, const char* disabled,
+                                     ButtonCallback callback, engine::Node* parent = nullptr);
+    template <class T>
+    engine::MenuItemImage* addButton(float x, float y, const std::string& normal,
+                                     const std::string& selected, const std::string& disabled,
+                                     T* target, void (T::*member)(engine::Node*),
+                                     engine::Node* parent = nullptr) {
+        return addButton(x, y, normal, selected.c_str(), disabled.c_str(),
+                         [target, member](engine::Node* s) { (target->*member)(s); }, parent);
+    }
+    engine::Sprite* addGraphics(float x, float y, const std::string& file,
+                                engine::Node* parent = nullptr);
+    engine::Label* addLabel(float x, float y, const std::string& text, const std::string& font,
+                            int size, engine::Node* parent = nullptr);
+    engine::Label* addLabel(float x, float y, const std::string& text, int size,
+                            engine::Node* parent = nullptr);
+    engine::BMLabel* addBMLabel(float x, float y, const std::string& text, int size,
+                                engine::Node* parent = nullptr);
+
+    engine::Label* showMessageBubble(float x, float y, const std::string& text, int size, float rise);
+    engine::BMLabel* showMessageBubbleBM(float x, float y, const std::string& text, int size, float rise);
+    engine::BMLabel* showMessageBubbleBMLong(float x, float y, const std::string& text, int size,
+                                             float rise);
+    void removeMessageBubble(engine::Node* node);
+
+    void removeDialogZoomed(GraphicsBase* dialog);
+    void removeDialogZoomedDone(engine::Node* node);
+    void removeCallback();
+
+    void updateLabelText(engine::BMLabel* label, double target, int steps);
+    void updateLabel(float dt);
+
+    // Hooks, in slot order.
+    virtual std::string getBackupData();
+    virtual bool restoreData(std::string text);
+    virtual void notificationScore(int value, const std::string* text);
+
+    // The font unit: design width / 480 * 21 (35 at 800 wide).
+    static float fontUnit();
+    // trunc(unit * k), the product in double precision.
+    static int fontSize(double k);
+
+    // Engine position of a design point by the two placement rules.
+    engine::Vec2 cornerToEngine(float x, float y, engine::Size content) const;
+    engine::Vec2 centreToEngine(float x, float y) const;
+
+    static const char* const fontName;    // "Arial Bold"
+    static const char* const fontname;    // "Arial Bold"
+    static const char* const BMfontName;  // "fonts/font2.fnt"
+
+    int nWidth = 0, nHeight = 0;
+    float fScaleX = 1.f, fScaleY = 1.f;
+    engine::Size visibleSize;
+    engine::Vec2 visibleOrigin;
+    float fWidth = 0.f, fHeight = 0.f;
+    int nNextZ = 0;
+    bool bDialogOpen = false;
+    engine::WeakRef<GraphicsBase> parentScreen;
+    // Snow lists (visual effects); created when snow starts.
+    std::unique_ptr<std::vector<engine::RefPtr<engine::Texture>>> snowTextures;
+    std::unique_ptr<std::vector<engine::WeakRef<engine::Node>>> snowFlakes;
+    int nSnowTicks = 0;
+    std::vector<std::string> observedNames;
+    float fCountTarget = 0.f, fCountStep = 0.f, fCountSteps = 0.f;
+    engine::WeakRef<engine::Label> countLabelTTF;
+    const void* observer = nullptr;
+    engine::WeakRef<engine::BMLabel> countLabelBM;
+    engine::WeakRef<engine::Label> burstCountLabel, burstCaption;
+    int nBurstValue = 0, nBurstTarget = 0;
+    std::vector<engine::WeakRef<engine::Node>> starList;
+
+protected:
+    // Adds a widget by the z-order rule.
+    void addWidget(engine::RefPtr<engine::Node> widget, engine::Node* parent);
+};
+
+// The shape of every screen's static scene(): a scene holding one new screen
+// of type T when its creation hook succeeds, an empty scene otherwise.
+template <class T>
+engine::RefPtr<engine::Scene> makeScreenScene() {
+    auto scene = engine::Scene::create();
+    auto layer = engine::makeRef<T>();
+    if (layer->init()) scene->addChild(layer);
+    return scene;
+}
