@@ -50,7 +50,7 @@ protected:
     explicit IntervalAction(float duration) : m_duration(duration) {}
     float m_duration;
     double m_elapsed = 0.0;
-    bool m_started = false;
+    bool m_started = false;  // stepped at least once since startWithTarget
 };
 
 class MoveTo : public IntervalAction {
@@ -165,6 +165,7 @@ protected:
 class CallFuncN : public IntervalAction {
 public:
     static RefPtr<CallFuncN> create(std::function<void(Node*)> fn);
+    void startWithTarget(Node* target) override;  // each start calls back once more
     void update(float t) override;
     RefPtr<Action> clone() const override;
 protected:

@@ -98,6 +98,9 @@ public:
 
     // Keeps an object alive until the current step has finished.
     void releaseLater(RefPtr<Ref> object);
+    // Drops unused textures once the current step's releases are done, so the
+    // pictures of a screen closed during the step are freed with it.
+    void requestTexturePurge() { m_purgeTextures = true; }
 
     // The Java VM handle registered at start-up (opaque here: JNI lives in host/).
     void setJavaVM(void* vm) { m_javaVM = vm; }
@@ -135,6 +138,7 @@ private:
     std::vector<SceneChange> m_pendingChanges;
     std::vector<std::pair<uint64_t, FrameHook>> m_hooks;
     uint64_t m_nextHook = 1;
+    Size m_designSize{800.f, 1280.f};  // what a view set later is given
     double m_frameInterval = 1.0 / 60.0;
     double m_time = 0.0;
     uint64_t m_frames = 0;
@@ -142,6 +146,7 @@ private:
     bool m_animating = true;
     bool m_ending = false;
     bool m_inStep = false;
+    bool m_purgeTextures = false;
 };
 
 }  // namespace engine

@@ -67,11 +67,15 @@ public:
     void setLocalZOrder(int z);
 
     // Tree.
-    void addChild(RefPtr<Node> child);  // z = 0
+    void addChild(RefPtr<Node> child);  // z = the child's own local z (0 unless set)
     void addChild(RefPtr<Node> child, int z);
     void addChild(RefPtr<Node> child, int z, int tag);
     Node* parent() const { return m_parent; }
-    const std::vector<RefPtr<Node>>& children() const { return m_children; }
+    // In draw order (z, then arrival).
+    const std::vector<RefPtr<Node>>& children() const {
+        sortChildren();
+        return m_children;
+    }
     size_t childCount() const { return m_children.size(); }
     Node* childByTag(int tag) const;
     // Removal with cleanup stops the node's actions and schedules. The node is

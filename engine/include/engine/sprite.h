@@ -7,6 +7,7 @@
 
 #include "engine/node.h"
 
+struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace engine {
@@ -25,10 +26,19 @@ public:
     // Takes ownership of the SDL texture.
     static RefPtr<Texture> adopt(SDL_Texture* handle, int w, int h, std::string file,
                                  bool placeholder = false);
+    // The same, naming the renderer that made it. SDL frees a renderer's
+    // textures with it, so when that renderer goes the handle is dropped and
+    // the Texture (perhaps still held by a node) draws nothing. A texture
+    // adopted without an owner is dropped when any view goes.
+    static RefPtr<Texture> adopt(SDL_Renderer* owner, SDL_Texture* handle, int w, int h,
+                                 std::string file, bool placeholder = false);
+    // Called by a view just before it destroys its renderer.
+    static void releaseAllOf(SDL_Renderer* renderer);
 
 private:
     Texture() = default;
     SDL_Texture* m_handle = nullptr;
+    SDL_Renderer* m_owner = nullptr;
     int m_width = 0, m_height = 0;
     std::string m_file;
     bool m_placeholder = false;

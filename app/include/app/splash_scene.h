@@ -1,0 +1,18 @@
+// The loading screen: a short animation, the audio volumes, the background
+// leaderboard instance, and after one second the game screen.
+#pragma once
+
+#include "engine/ref.h"
+#include "engine/scene.h"
+#include "ui/graphics_base.h"
+
+class SplashScene : public GraphicsBase {
+public:
+    static engine::RefPtr<engine::Scene> scene();
+    ~SplashScene() override;
+    bool init() override;
+    void changeMainScene(float dt);
+
+    // Delay before the game screen replaces the loading screen.
+    static constexpr float kHandOverDelay = 1.0f;
+};

@@ -1,0 +1,98 @@
+// Launch configuration and the first-scene choice.
+#include "app/app_delegate.h"
+
+#include <memory>
+
+#include "app/splash_scene.h"
+#include "data/game_data.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/file_utils.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "engine/view.h"
+#include "host/java_invoke.h"
+#include "screens/routes.h"
+
+namespace app {
+
+std::function<bool()> CrossPromotion::isAdReady;
+std::function<engine::RefPtr<engine::Scene>()> CrossPromotion::scene;
+
+FirstScene chooseFirstScene(bool adSupported, const std::function<bool()>& isAdReady,
+                            const std::function<std::string()>& queryConsent) {
+    if (!adSupported) return FirstScene::Loading;
+    if (!isAdReady || !isAdReady()) return FirstScene::Loading;
+    return queryConsent() == "0" ? FirstScene::Loading : FirstScene::CrossPromotion;
+}
+
+}  // namespace app
+
+namespace {
+
+constexpr int kDesignWidth = 800;
+constexpr int kDesignHeight = 1280;
+
+// TTF names the screens use, mapped to the font files we ship.
+void registerFonts(engine::FileUtils& files) {
+    const std::string bold = files.fullPathFor("fonts/LiberationSans-Bold.ttf");
+    if (!bold.empty()) engine::registerFontName("Arial Bold", bold);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (engine::Director::exists()) engine::Director::get().audio().end();
+}
+
+void AppDelegate::initContextAttributes() {
+    engine::Application::setContextAttributes(
+        {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8, .multisampling = 0});
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    auto& director = engine::Director::get();
+    if (!director.view()) director.setView(director.createView("My Game", kDesignWidth, kDesignHeight));
+    director.setDesignResolution(kDesignWidth, kDesignHeight);
+
+    director.files().setSearchPaths({javaInvoke::getFileDir(), "ads1", "gfx", "fonts"});
+    registerFonts(director.files());
+    director.setFrameInterval(static_cast<double>(1.0f / 60.0f));
+
+    screens::registerRoutes();
+
+    const auto first = app::chooseFirstScene(gameData::bAdSupported, app::CrossPromotion::isAdReady,
+                                             [] { return javaInvoke::QueryConsent(); });
+    if (first == app::FirstScene::CrossPromotion && app::CrossPromotion::scene)
+        director.runWithScene(app::CrossPromotion::scene());
+    else
+        director.runWithScene(SplashScene::scene());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    auto& director = engine::Director::get();
+    director.stopAnimation();
+    director.audio().pauseMusic();
+    director.audio().pauseAllEffects();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    auto& director = engine::Director::get();
+    director.startAnimation();
+    director.audio().resumeMusic();
+}
+
+namespace {
+std::unique_ptr<AppDelegate> g_delegate;
+}
+
+extern "C" void gridora_app_init() {
+    engine::logDebug("gridora: application init");
+    g_delegate.reset();
+    g_delegate = std::make_unique<AppDelegate>();
+}
+
+extern "C" void gridora_app_shutdown() { g_delegate.reset(); }

@@ -1,0 +1,42 @@
+// The loading screen. It hands over to the game screen one second after its
+// creation, whatever the network does in the meantime.
+#include "app/splash_scene.h"
+
+#include "data/game_data.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "game/hello_world.h"
+
+engine::RefPtr<engine::Scene> SplashScene::scene() { return makeScreenScene<SplashScene>(); }
+
+SplashScene::~SplashScene() = default;
+
+bool SplashScene::init() {
+    if (!initBase()) return false;
+
+    addGraphics(0, 0, "loadingbg.png");
+
+    engine::Animation animation{
+        .frames = {"loading1.png", "loading2.png", "loading3.png", "loading4.png"},
+        .delayPerFrame = 0.325f,
+        .restoreOriginalFrame = true,
+    };
+    auto* spinner = addGraphics(static_cast<float>(nWidth / 2 - 139), 865, "loading1.png");
+    spinner->runAction(engine::RepeatForever::create(engine::Animate::create(std::move(animation))));
+
+    auto& audio = engine::Director::get().audio();
+    audio.setEffectsVolume(0.5f);
+    audio.setMusicVolume(0.5f);
+
+    // The background leaderboard instance (device-key registration) joins
+    // here with the leaderboard screen; the record is loaded either way.
+    gameData::getData();
+
+    scheduleOnce("changeMainScene", [this](float dt) { changeMainScene(dt); }, kHandOverDelay);
+    return true;
+}
+
+void SplashScene::changeMainScene(float) {
+    engine::Director::get().replaceScene(HelloWorld::scene());
+}

@@ -1,0 +1,33 @@
+// Command-line options of the desktop launcher.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+struct Options {
+    bool headless = false;
+    bool noHost = false;
+    bool help = false;
+    std::string dataDir;  // empty: the XDG data folder
+    std::optional<uint32_t> seed;
+    std::optional<int> frames;
+    std::optional<int> autoplay;
+    std::string script;
+    std::string screenshot;
+    std::string dumpScene;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty on success
+};
+
+ParseResult parseOptions(int argc, char** argv);
+const char* usage();
+// $XDG_DATA_HOME/gridora, else ~/.local/share/gridora.
+std::string defaultDataDir();
+
+}  // namespace desktop

@@ -1,0 +1,88 @@
+// Headless stepping: every input command takes one frame, like a finger that
+// the platform reports once per frame.
+#include "runner.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/director.h"
+#include "engine/input.h"
+
+namespace desktop {
+
+void Runner::frame() {
+    if (!m_director.isEnding()) m_director.step(false);
+}
+
+void Runner::runFrames(int frames) {
+    for (int i = 0; i < frames && !m_director.isEnding(); ++i) frame();
+}
+
+void Runner::pointer(int phase, float x, float y) {
+    // Scripts speak in screen coordinates (y down); the engine's y is up.
+    const float engineY = m_director.visibleSize().height - y;
+    m_director.queueInput(engine::TouchEvent{static_cast<engine::TouchPhase>(phase), 0, {x, engineY}});
+    frame();
+}
+
+bool Runner::writeScreenshot(const std::string& file) {
+    if (m_director.saveScreenshot(file)) {
+        std::fprintf(stderr, "screenshot: %s\n", file.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "error: could not write screenshot %s\n", file.c_str());
+    return false;
+}
+
+bool Runner::writeDump(const std::string& file) {
+    std::ofstream out(file, std::ios::binary);
+    out << m_director.dumpScene();
+    if (out.good()) return true;
+    std::fprintf(stderr, "error: could not write scene dump %s\n", file.c_str());
+    return false;
+}
+
+int Runner::run(const ParsedScript& script) {
+    using engine::TouchPhase;
+    int rc = 0;
+    for (const auto& [line, command] : script.commands) {
+        if (m_director.isEnding()) break;
+        if (auto* w = std::get_if<Wait>(&command)) {
+            runFrames(w->frames);
+        } else if (auto* p = std::get_if<Pointer>(&command)) {
+            switch (p->kind) {
+                case Pointer::Down: pointer(int(TouchPhase::Began), p->x, p->y); break;
+                case Pointer::Move: pointer(int(TouchPhase::Moved), p->x, p->y); break;
+                case Pointer::Up: pointer(int(TouchPhase::Ended), p->x, p->y); break;
+                case Pointer::Cancel: pointer(int(TouchPhase::Cancelled), p->x, p->y); break;
+                case Pointer::Tap:
+                    pointer(int(TouchPhase::Began), p->x, p->y);
+                    pointer(int(TouchPhase::Ended), p->x, p->y);
+                    break;
+            }
+        } else if (auto* d = std::get_if<Drag>(&command)) {
+            pointer(int(TouchPhase::Began), d->x1, d->y1);
+            for (int i = 1; i <= d->steps; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(d->steps);
+                pointer(int(TouchPhase::Moved), d->x1 + (d->x2 - d->x1) * t, d->y1 + (d->y2 - d->y1) * t);
+            }
+            pointer(int(TouchPhase::Ended), d->x2, d->y2);
+        } else if (auto* k = std::get_if<Key>(&command)) {
+            m_director.queueInput(engine::KeyEvent{true, k->code});
+            frame();
+            m_director.queueInput(engine::KeyEvent{false, k->code});
+            frame();
+        } else if (auto* l = std::get_if<Lifecycle>(&command)) {
+            m_director.queueInput(engine::AppEvent{l->background ? engine::AppEvent::Background
+                                                                 : engine::AppEvent::Foreground});
+            frame();
+        } else if (auto* c = std::get_if<Capture>(&command)) {
+            bool ok = c->screenshot ? writeScreenshot(c->file) : writeDump(c->file);
+            if (!ok) rc = 1;
+        }
+        (void)line;
+    }
+    return rc;
+}
+
+}  // namespace desktop

@@ -1,0 +1,37 @@
+// Input scripts for the headless runner: one command a line, coordinates in
+// design units from the top-left of the screen. Parsed whole before anything
+// runs, so a bad line fails before the game starts.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace desktop {
+
+struct Wait { int frames = 0; };
+struct Pointer {
+    enum Kind { Down, Move, Up, Cancel, Tap } kind = Down;
+    float x = 0, y = 0;
+};
+struct Drag { float x1 = 0, y1 = 0, x2 = 0, y2 = 0; int steps = 10; };
+struct Key { int code = 0; };
+struct Lifecycle { bool background = true; };
+struct Capture { bool screenshot = true; std::string file; };  // false: scene dump
+
+using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture>;
+
+struct ScriptLine {
+    int line = 0;
+    Command command;
+};
+
+struct ParsedScript {
+    std::vector<ScriptLine> commands;
+    std::string error;  // "script.txt:3: ..." on the first bad line
+};
+
+// `frameInterval` turns "wait 1.5s" into frames.
+ParsedScript parseScript(const std::string& text, const std::string& name, double frameInterval);
+
+}  // namespace desktop

@@ -1,0 +1,222 @@
+// Touch and key dispatch in scene-graph order: the running scene is walked in
+// draw order and the node drawn last is asked first. One-touch listeners
+// (menus) are asked before the all-at-once ones and may swallow the touch.
+// Dispatch works on a snapshot of shared listener records, so a handler may
+// remove any listener or node; a removed record is skipped, never touched.
+#include "engine/input.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/node.h"
+
+namespace engine {
+
+namespace {
+
+enum class Kind { Touches, Touch, Key };
+
+struct Record {
+    ListenerId id = 0;
+    Node* owner = nullptr;
+    Kind kind = Kind::Touches;
+    TouchesListener touches;
+    TouchListener touch;
+    KeyListener key;
+    bool removed = false;
+};
+using RecordPtr = std::shared_ptr<Record>;
+
+// Hidden (itself or an ancestor), paused or not running: receives nothing.
+bool canReceive(const Record& r) {
+    if (r.removed) return false;
+    if (r.owner == nullptr) return true;
+    if (!r.owner->isRunning() || r.owner->isPaused()) return false;
+    for (const Node* n = r.owner; n != nullptr; n = n->parent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+}  // namespace
+
+struct EventDispatcher::Impl {
+    std::vector<RecordPtr> records;  // order of registration
+    std::unordered_map<const Node*, std::vector<RecordPtr>> byOwner;
+    ListenerId nextId = 1;
+    // Touches in progress by id, and who claimed each at Began.
+    std::unordered_map<int, Touch> touches;
+    std::unordered_map<int, std::vector<RecordPtr>> claims;
+
+    ListenerId add(Node* owner, Record r) {
+        auto rec = std::make_shared<Record>(std::move(r));
+        rec->id = nextId++;
+        rec->owner = owner;
+        records.push_back(rec);
+        byOwner[owner].push_back(rec);
+        return rec->id;
+    }
+
+    void erase(const RecordPtr& rec) {
+        rec->removed = true;
+        std::erase(records, rec);
+        auto it = byOwner.find(rec->owner);
+        if (it != byOwner.end()) {
+            std::erase(it->second, rec);
+            if (it->second.empty()) byOwner.erase(it);
+        }
+    }
+
+    // Draw order: children with z < 0, the node, then the other children.
+    // Hidden subtrees are skipped whole: nothing in them can be touched.
+    void collectNodes(const Node* n, std::vector<const Node*>& out) const {
+        if (!n->isVisible()) return;
+        const auto& kids = n->children();  // sorted
+        size_t i = 0;
+        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) collectNodes(kids[i].get(), out);
+        if (byOwner.count(n) != 0) out.push_back(n);
+        for (; i < kids.size(); ++i) collectNodes(kids[i].get(), out);
+    }
+
+    // Listeners of `kind`, topmost node first; one node's listeners keep their
+    // order of registration. Listeners without a node come last.
+    std::vector<RecordPtr> ordered(Node* root, Kind kind) const {
+        std::vector<RecordPtr> out;
+        if (records.empty()) return out;
+        std::vector<const Node*> nodes;
+        if (root != nullptr) collectNodes(root, nodes);
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            for (const auto& rec : byOwner.at(*it))
+                if (rec->kind == kind) out.push_back(rec);
+        if (auto global = byOwner.find(nullptr); global != byOwner.end())
+            for (const auto& rec : global->second)
+                if (rec->kind == kind) out.push_back(rec);
+        return out;
+    }
+};
+
+EventDispatcher::EventDispatcher() : m_impl(std::make_unique<Impl>()) {}
+EventDispatcher::~EventDispatcher() = default;
+
+ListenerId EventDispatcher::addTouchesListener(Node* owner, TouchesListener listener) {
+    Record r;
+    r.kind = Kind::Touches;
+    r.touches = std::move(listener);
+    return m_impl->add(owner, std::move(r));
+}
+
+ListenerId EventDispatcher::addTouchListener(Node* owner, TouchListener listener) {
+    Record r;
+    r.kind = Kind::Touch;
+    r.touch = std::move(listener);
+    return m_impl->add(owner, std::move(r));
+}
+
+ListenerId EventDispatcher::addKeyListener(Node* owner, KeyListener listener) {
+    Record r;
+    r.kind = Kind::Key;
+    r.key = std::move(listener);
+    return m_impl->add(owner, std::move(r));
+}
+
+void EventDispatcher::removeListener(ListenerId id) {
+    auto& recs = m_impl->records;
+    auto it = std::find_if(recs.begin(), recs.end(), [id](const RecordPtr& r) { return r->id == id; });
+    if (it != recs.end()) m_impl->erase(RecordPtr(*it));
+}
+
+void EventDispatcher::removeListeners(Node* owner) {
+    auto it = m_impl->byOwner.find(owner);
+    if (it == m_impl->byOwner.end()) return;
+    auto doomed = it->second;
+    for (auto& rec : doomed) m_impl->erase(rec);
+}
+
+void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
+    Impl& m = *m_impl;
+
+    // The touch's record: begun here, or one already in progress. A move or
+    // end of a touch never begun is dropped.
+    auto found = m.touches.find(event.id);
+    if (event.phase == TouchPhase::Began) {
+        m.claims.erase(event.id);
+        Touch t;
+        t.id = event.id;
+        t.location = t.previousLocation = t.startLocation = event.location;
+        m.touches[event.id] = t;
+    } else if (found == m.touches.end()) {
+        return;
+    } else {
+        found->second.previousLocation = found->second.location;
+        found->second.location = event.location;
+    }
+    // Handlers get a copy that lives through the whole dispatch.
+    Touch touch = m.touches[event.id];
+    const bool finishing = event.phase == TouchPhase::Ended || event.phase == TouchPhase::Cancelled;
+    std::vector<RecordPtr> claimers;
+    if (finishing) {
+        m.touches.erase(event.id);
+        if (auto c = m.claims.find(event.id); c != m.claims.end()) {
+            claimers = std::move(c->second);
+            m.claims.erase(c);
+        }
+    } else if (auto c = m.claims.find(event.id); c != m.claims.end()) {
+        claimers = c->second;
+    }
+
+    bool swallowed = false;
+    if (event.phase == TouchPhase::Began) {
+        std::vector<RecordPtr> claimed;
+        for (const auto& rec : m.ordered(root, Kind::Touch)) {
+            if (!canReceive(*rec) || !rec->touch.began) continue;
+            if (!rec->touch.began(touch)) continue;
+            claimed.push_back(rec);
+            if (rec->touch.swallow) {
+                swallowed = true;
+                break;
+            }
+        }
+        if (!claimed.empty()) m.claims[event.id] = std::move(claimed);
+    } else {
+        for (const auto& rec : claimers) {
+            if (rec->removed) continue;
+            // A claimer that can no longer receive still hears that the touch is over.
+            const bool live = canReceive(*rec);
+            if (event.phase == TouchPhase::Moved) {
+                if (live && rec->touch.moved) rec->touch.moved(touch);
+            } else if (event.phase == TouchPhase::Ended && live) {
+                if (rec->touch.ended) rec->touch.ended(touch);
+            } else if (rec->touch.cancelled) {
+                rec->touch.cancelled(touch);
+            }
+            if (rec->touch.swallow) swallowed = true;
+        }
+    }
+    if (swallowed) return;
+
+    const std::vector<Touch*> list{&touch};
+    for (const auto& rec : m.ordered(root, Kind::Touches)) {
+        if (!canReceive(*rec)) continue;
+        const TouchesListener& l = rec->touches;
+        switch (event.phase) {
+            case TouchPhase::Began: if (l.began) l.began(list); break;
+            case TouchPhase::Moved: if (l.moved) l.moved(list); break;
+            case TouchPhase::Ended: if (l.ended) l.ended(list); break;
+            case TouchPhase::Cancelled: if (l.cancelled) l.cancelled(list); break;
+        }
+    }
+}
+
+void EventDispatcher::dispatchKey(Node* root, const KeyEvent& event) {
+    for (const auto& rec : m_impl->ordered(root, Kind::Key)) {
+        if (!canReceive(*rec)) continue;
+        const auto& fn = event.pressed ? rec->key.pressed : rec->key.released;
+        if (fn) fn(event.code);
+    }
+}
+
+size_t EventDispatcher::listenerCount() const { return m_impl->records.size(); }
+
+}  // namespace engine

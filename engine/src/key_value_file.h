@@ -1,0 +1,79 @@
+// The SQLite file behind a key-value store (the user defaults, the secrets):
+// typed values by key, mirrored in memory so reads never touch the disk, and
+// every set written at once as its own committed statement. A file that
+// cannot be opened leaves the store working from the mirror alone.
+// Internal to the engine: nothing outside engine/src sees SQLite.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// Stored in the `type` column; the numbers are part of the file format.
+enum class ValueType : int { Int = 1, Double = 2, Float = 3, Bool = 4, Text = 5 };
+
+struct StoredValue {
+    ValueType type = ValueType::Int;
+    // Int and Bool hold int64_t, Double and Float hold double, Text a string
+    // of any bytes (zero bytes included).
+    std::variant<int64_t, double, std::string> data;
+};
+
+struct KeyValueFileDef {
+    std::string path;
+    const char* label = "UserDefault";  // names the store in its log lines
+    // Secrets: folders we create get 0700, the file and its journals 0600,
+    // whatever the umask, and a wider existing file is tightened.
+    bool ownerOnly = false;
+};
+
+class KeyValueFile {
+public:
+    explicit KeyValueFile(KeyValueFileDef def);
+    ~KeyValueFile();
+    KeyValueFile(const KeyValueFile&) = delete;
+    KeyValueFile& operator=(const KeyValueFile&) = delete;
+
+    const StoredValue* find(const std::string& key) const;  // null when missing
+    void set(const std::string& key, StoredValue value);
+    void remove(const std::string& key);
+
+    bool isPersistent() const { return m_db != nullptr; }
+
+private:
+    struct DbCloser {
+        void operator()(sqlite3* db) const;
+    };
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using Db = std::unique_ptr<sqlite3, DbCloser>;
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+    struct Entry {
+        StoredValue value;
+        bool isOnDisk = false;  // the file holds this very value
+    };
+
+    std::string open();  // empty on success, else why it failed
+    bool prepare(const char* sql, Statement& out);
+    bool write(const std::string& key, const StoredValue& value);
+    bool erase(const std::string& key);
+    bool run(sqlite3_stmt* stmt);  // steps a write; false (and logged) on failure
+
+    KeyValueFileDef m_def;
+    Db m_db;  // null: memory only
+    Statement m_upsert;
+    Statement m_delete;
+    std::unordered_map<std::string, Entry> m_values;
+    bool m_isFailingWrites = false;  // a failure is logged once, not per set
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// Texture ownership. Every live Texture is listed so that a view going away
+// can drop the handles its renderer is about to free: a node kept past its
+// director (tests do this) then draws nothing instead of touching freed
+// memory. All of this runs on the main thread.
+#include <algorithm>
+#include <unordered_set>
+
+#include <SDL.h>
+
+#include "engine/sprite.h"
+#include "texture_factory.h"
+
+namespace engine {
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+constexpr int kPlaceholderCell = 8;
+
+// Never destroyed: a Texture held by a static may die after every other static.
+std::unordered_set<Texture*>& liveTextures() {
+    static auto* live = new std::unordered_set<Texture*>;
+    return *live;
+}
+
+bool isAccelerated(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+}
+
+}  // namespace
+
+Texture::~Texture() {
+    liveTextures().erase(this);
+    if (m_handle != nullptr) SDL_DestroyTexture(m_handle);
+}
+
+RefPtr<Texture> Texture::adopt(SDL_Texture* handle, int w, int h, std::string file, bool placeholder) {
+    return adopt(nullptr, handle, w, h, std::move(file), placeholder);
+}
+
+RefPtr<Texture> Texture::adopt(SDL_Renderer* owner, SDL_Texture* handle, int w, int h,
+                               std::string file, bool placeholder) {
+    RefPtr<Texture> t(new Texture());
+    t->m_handle = handle;
+    t->m_owner = owner;
+    t->m_width = std::max(0, w);
+    t->m_height = std::max(0, h);
+    t->m_file = std::move(file);
+    t->m_placeholder = placeholder;
+    liveTextures().insert(t.get());
+    return t;
+}
+
+void Texture::releaseAllOf(SDL_Renderer* renderer) {
+    for (Texture* t : liveTextures()) {
+        if (t->m_handle == nullptr || (t->m_owner != nullptr && t->m_owner != renderer)) continue;
+        SDL_DestroyTexture(t->m_handle);
+        t->m_handle = nullptr;
+    }
+}
+
+RefPtr<Texture> textureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface, std::string file,
+                                   bool placeholder) {
+    if (renderer == nullptr || surface == nullptr) return nullptr;
+    SDL_Texture* handle = SDL_CreateTextureFromSurface(renderer, surface);
+    if (handle == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    // The software renderer stays on nearest sampling: its linear stretch
+    // costs several times more, and headless pixels stay exact.
+    if (isAccelerated(renderer)) SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
+    return Texture::adopt(renderer, handle, surface->w, surface->h, std::move(file), placeholder);
+}
+
+RefPtr<Texture> placeholderTexture(SDL_Renderer* renderer, std::string file) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderSize, kPlaceholderSize, 32,
+                                                    SDL_PIXELFORMAT_RGBA32);
+    if (s == nullptr)
+        return Texture::adopt(renderer, nullptr, kPlaceholderSize, kPlaceholderSize, std::move(file), true);
+    const Uint32 magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
+    const Uint32 black = SDL_MapRGBA(s->format, 0, 0, 0, 255);
+    for (int y = 0; y < kPlaceholderSize; y += kPlaceholderCell) {
+        for (int x = 0; x < kPlaceholderSize; x += kPlaceholderCell) {
+            const SDL_Rect cell{x, y, kPlaceholderCell, kPlaceholderCell};
+            const bool even = ((x + y) / kPlaceholderCell) % 2 == 0;
+            SDL_FillRect(s, &cell, even ? magenta : black);
+        }
+    }
+    RefPtr<Texture> t = textureFromSurface(renderer, s, file, true);
+    SDL_FreeSurface(s);
+    // Without a renderer it is still a texture of the right size that draws nothing.
+    return t ? t : Texture::adopt(renderer, nullptr, kPlaceholderSize, kPlaceholderSize, std::move(file), true);
+}
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// The drawing surface. A window gets an accelerated renderer (vsync off: the
+// frame loop paces itself) or, failing that, a software one; an offscreen
+// view is an RGBA surface with a software renderer, which needs no display
+// and no SDL video at all. The design area is stretched to the frame.
+#include "engine/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "media_libraries.h"
+
+namespace engine {
+namespace {
+
+bool startVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    logDebug("View: SDL video did not start (%s)", SDL_GetError());
+    return false;
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// The window's back buffer as a surface (before present: after it the buffer
+// is undefined on most drivers).
+SurfacePtr readRenderer(SDL_Renderer* renderer, int w, int h) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0)
+        return nullptr;
+    return s;
+}
+
+}  // namespace
+
+std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height) {
+    if (width <= 0 || height <= 0 || !startVideo()) return nullptr;
+    useImageLibrary();
+    std::unique_ptr<View> view(new View());
+    view->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width, height, SDL_WINDOW_SHOWN);
+    if (view->m_window == nullptr) {
+        logDebug("View: cannot open a window (%s)", SDL_GetError());
+        return nullptr;
+    }
+    view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_ACCELERATED);
+    if (view->m_renderer == nullptr) {
+        logDebug("View: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (view->m_renderer == nullptr) {
+        logDebug("View: no renderer for the window (%s)", SDL_GetError());
+        return nullptr;
+    }
+    int w = width, h = height;
+    SDL_GetRendererOutputSize(view->m_renderer, &w, &h);
+    view->m_frame = {float(w), float(h)};
+    view->m_design = view->m_frame;
+    return view;
+}
+
+std::unique_ptr<View> View::createOffscreen(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    useImageLibrary();
+    std::unique_ptr<View> view(new View());
+    view->m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (view->m_surface == nullptr) {
+        logDebug("View: cannot make a %dx%d offscreen surface (%s)", width, height, SDL_GetError());
+        return nullptr;
+    }
+    view->m_renderer = SDL_CreateSoftwareRenderer(view->m_surface);
+    if (view->m_renderer == nullptr) {
+        logDebug("View: no software renderer (%s)", SDL_GetError());
+        return nullptr;
+    }
+    view->m_frame = {float(width), float(height)};
+    view->m_design = view->m_frame;
+    return view;
+}
+
+View::~View() {
+    if (m_renderer != nullptr) {
+        Texture::releaseAllOf(m_renderer);
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_surface != nullptr) SDL_FreeSurface(m_surface);
+    if (m_window != nullptr) SDL_DestroyWindow(m_window);
+}
+
+void View::setDesignResolution(Size design) {
+    if (!(design.width > 0.f) || !(design.height > 0.f) || !std::isfinite(design.width) ||
+        !std::isfinite(design.height)) {
+        logDebug("View: design resolution %gx%g ignored", double(design.width), double(design.height));
+        return;
+    }
+    m_design = design;
+}
+
+Vec2 View::windowToEngine(float px, float py) const {
+    // Input arrives in window points, which may differ from renderer pixels.
+    Size points = m_frame;
+    if (m_window != nullptr) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (w > 0 && h > 0) points = {float(w), float(h)};
+    }
+    return {px * m_design.width / points.width, m_design.height - py * m_design.height / points.height};
+}
+
+void View::beginFrame() {
+    if (m_renderer == nullptr) return;
+    if (m_window != nullptr) {
+        // A phone may turn or resize the window between frames.
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0) m_frame = {float(w), float(h)};
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+}
+
+void View::present() {
+    if (m_renderer == nullptr) return;
+    // Offscreen, this runs the queued drawing into the surface.
+    if (m_window != nullptr) SDL_RenderPresent(m_renderer);
+    else SDL_RenderFlush(m_renderer);
+}
+
+std::optional<Color4> View::readPixel(Vec2 engine) const {
+    if (m_renderer == nullptr) return std::nullopt;
+    if (!(engine.x >= 0.f && engine.x <= m_design.width && engine.y >= 0.f && engine.y <= m_design.height))
+        return std::nullopt;
+    const int fw = int(m_frame.width), fh = int(m_frame.height);
+    // The pixel containing the point; the top and right edges belong to the last pixel.
+    const int px = std::clamp(int(std::floor(engine.x * m_frame.width / m_design.width)), 0, fw - 1);
+    const int py = std::clamp(int(std::floor(m_frame.height - engine.y * m_frame.height / m_design.height)),
+                              0, fh - 1);
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    if (m_surface != nullptr) {
+        SDL_RenderFlush(m_renderer);
+        if (SDL_MUSTLOCK(m_surface)) SDL_LockSurface(m_surface);
+        const auto* row = static_cast<const uint8_t*>(m_surface->pixels) + size_t(py) * size_t(m_surface->pitch);
+        Uint32 value = 0;
+        std::memcpy(&value, row + size_t(px) * 4, sizeof value);
+        if (SDL_MUSTLOCK(m_surface)) SDL_UnlockSurface(m_surface);
+        SDL_GetRGBA(value, m_surface->format, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    } else {
+        const SDL_Rect one{px, py, 1, 1};
+        if (SDL_RenderReadPixels(m_renderer, &one, SDL_PIXELFORMAT_RGBA32, rgba, 4) != 0) return std::nullopt;
+    }
+    return Color4{rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+bool View::savePng(const std::string& path) const {
+    if (m_renderer == nullptr) return false;
+    int rc = -1;
+    if (m_surface != nullptr) {
+        SDL_RenderFlush(m_renderer);
+        rc = IMG_SavePNG(m_surface, path.c_str());
+    } else if (SurfacePtr s = readRenderer(m_renderer, int(m_frame.width), int(m_frame.height))) {
+        rc = IMG_SavePNG(s.get(), path.c_str());
+    }
+    if (rc != 0) logDebug("View: cannot write %s (%s)", path.c_str(), SDL_GetError());
+    return rc == 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// The autoplay bot on a running director: it finds the game screen, lets the
+// plain bot (bot.h) choose a move, and plays it as touches queued through
+// the director — down on the tray piece, a move to the computed point, up —
+// so the real touch handlers do all the work. At a game over it waits for
+// the overlay and taps its play button. A demo, a soak test and a benchmark.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace engine {
+class Director;
+}
+class HelloWorld;
+
+namespace game {
+
+struct AutoplayStats {
+    int games = 0;
+    long moves = 0;
+    double seconds = 0.0;
+    std::vector<int> scores;
+    bool ok = false;  // false: the game stopped responding as the bot expected
+};
+
+class Autoplay {
+public:
+    explicit Autoplay(engine::Director& director) : m_director(director) {}
+
+    // The game screen of the running scene, or null.
+    HelloWorld* findGame() const;
+    // Plays `games` games from whatever the director shows now (it waits for
+    // the loading screen to hand over). Writes a line per game to `out`
+    // (may be null).
+    AutoplayStats play(int games, std::FILE* out);
+
+    // Queues the touches of the bot's next move and steps one frame; false
+    // when no piece fits (the game is over) or the move could not be made.
+    bool playMove(HelloWorld& game);
+
+private:
+    bool waitFor(const auto& condition, int maxFrames);
+    bool tapPlayButton(HelloWorld& game);
+    void touch(int phase, float x, float y);
+
+    engine::Director& m_director;
+};
+
+// The launcher's entry: plays `games` games and prints each score and move
+// count, then the rate. Returns whether every game finished.
+bool runAutoplay(engine::Director& director, int games, std::FILE* out);
+
+}  // namespace game

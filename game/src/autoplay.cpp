@@ -1,0 +1,149 @@
+// Driving the game screen with the bot through queued touches.
+#include "game/autoplay.h"
+
+#include <array>
+#include <chrono>
+
+#include "data/game_data.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "game/bot.h"
+#include "game/hello_world.h"
+
+namespace game {
+
+namespace {
+
+// Frames the bot allows for a hand-over (loading screen, new game) and for
+// the game-over overlay, which opens 1.0 s after the last release.
+constexpr int kHandOverFrames = 600;
+constexpr int kPopupFrames = 240;
+// A game the bot plays longer than this is taken as stuck.
+constexpr int kMaxMovesPerGame = 100000;
+constexpr const char* kPlayButton = "play2.png";
+
+engine::MenuItemImage* findButton(engine::Node* node, const std::string& file) {
+    if (auto* item = dynamic_cast<engine::MenuItemImage*>(node))
+        if (item->normalFile() == file && item->isEnabled()) return item;
+    for (const auto& child : node->children())
+        if (auto* found = findButton(child.get(), file)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+HelloWorld* Autoplay::findGame() const {
+    engine::Scene* scene = m_director.runningScene();
+    if (!scene) return nullptr;
+    for (const auto& child : scene->children())
+        if (auto* game = dynamic_cast<HelloWorld*>(child.get())) return game;
+    return nullptr;
+}
+
+void Autoplay::touch(int phase, float x, float y) {
+    m_director.queueInput(engine::TouchEvent{
+        .phase = static_cast<engine::TouchPhase>(phase), .id = 0, .location = {x, y}});
+}
+
+bool Autoplay::waitFor(const auto& condition, int maxFrames) {
+    for (int n = 0; n < maxFrames; ++n) {
+        if (condition()) return true;
+        m_director.step(false);
+    }
+    return condition();
+}
+
+bool Autoplay::playMove(HelloWorld& game) {
+    const size_t count = std::min(game.trayPieces.size(), size_t{kMaxTrayPieces});
+    std::array<const PieceShape*, kMaxTrayPieces> shapes{};
+    std::array<PieceBox, kMaxTrayPieces> boxes{};
+    for (size_t k = 0; k < count; ++k) {
+        layerDesign* piece = game.trayPieces[k].get();
+        shapes[k] = &piece->shape;
+        if (auto* layer = piece->pieceLayer.get())
+            boxes[k] = {layer->position().x, layer->position().y, layer->contentSize().width,
+                        layer->contentSize().height};
+    }
+    const auto move = chooseMove(game.gridState(), std::span(shapes.data(), count));
+    if (!move) return false;
+
+    const auto pick = pickPointFor(move->trayIndex, std::span(boxes.data(), count));
+    const auto drop = fingerPointFor(move->target, *shapes[move->trayIndex], game.boardGeometry());
+    if (!pick || !drop) return false;
+
+    touch(static_cast<int>(engine::TouchPhase::Began), pick->x, pick->y);
+    touch(static_cast<int>(engine::TouchPhase::Moved), drop->x, drop->y);
+    touch(static_cast<int>(engine::TouchPhase::Ended), drop->x, drop->y);
+    const size_t before = game.trayPieces.size();
+    const int filled = game.gridState().occupiedCount();
+    m_director.step(false);
+    // Placed: the piece left the tray (or the tray was refilled), or blocks changed.
+    return game.trayPieces.size() != before || game.gridState().occupiedCount() != filled;
+}
+
+bool Autoplay::tapPlayButton(HelloWorld& game) {
+    engine::Node* overlay = game.childByTag(tags::kOverlay);
+    auto* button = overlay ? findButton(overlay, kPlayButton) : nullptr;
+    if (!button) return false;
+    const auto size = button->contentSize();
+    const auto at = button->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
+    touch(static_cast<int>(engine::TouchPhase::Began), at.x, at.y);
+    touch(static_cast<int>(engine::TouchPhase::Ended), at.x, at.y);
+    m_director.step(false);
+    return true;
+}
+
+AutoplayStats Autoplay::play(int games, std::FILE* out) {
+    AutoplayStats stats;
+    const auto start = std::chrono::steady_clock::now();
+    if (!waitFor([this] { return findGame() != nullptr; }, kHandOverFrames)) {
+        if (out) std::fprintf(out, "autoplay: no game screen appeared\n");
+        return stats;
+    }
+
+    for (int g = 1; g <= games; ++g) {
+        HelloWorld* game = findGame();
+        if (!game) break;
+        // Keep the screen alive across the frames of this game even if it is replaced.
+        auto hold = engine::retain(game);
+        int moves = 0;
+        while (!game->bDialogOpen && moves < kMaxMovesPerGame) {
+            if (!playMove(*game)) break;
+            ++moves;
+        }
+        // No fit left: the overlay opens 1.0 s after the last release.
+        if (!waitFor([game] { return game->bDialogOpen; }, kPopupFrames)) {
+            if (out) std::fprintf(out, "autoplay: game %d: no game-over overlay after %d moves\n", g, moves);
+            break;
+        }
+        const int score = game->record ? game->record->sessionscore : 0;
+        stats.scores.push_back(score);
+        stats.moves += moves;
+        stats.games = g;
+        if (out) std::fprintf(out, "game %d: score %d, moves %d\n", g, score, moves);
+
+        if (g == games) break;
+        if (!tapPlayButton(*game) ||
+            !waitFor([this, game] { return findGame() && findGame() != game; }, kHandOverFrames)) {
+            if (out) std::fprintf(out, "autoplay: game %d: could not start a new game\n", g);
+            break;
+        }
+    }
+
+    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stats.ok = stats.games == games;
+    if (out && stats.games > 0) {
+        std::fprintf(out, "%d games, %ld moves in %.2f s: %.1f games per second\n", stats.games, stats.moves,
+                     stats.seconds, stats.seconds > 0 ? stats.games / stats.seconds : 0.0);
+    }
+    return stats;
+}
+
+bool runAutoplay(engine::Director& director, int games, std::FILE* out) {
+    Autoplay bot(director);
+    return bot.play(games, out).ok;
+}
+
+}  // namespace game

@@ -1,0 +1,178 @@
+// The game screen's creation, its records and the helpers the rules share.
+#include "game/hello_world.h"
+
+#include <cstdio>
+
+#include "data/game_data.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/user_default.h"
+#include "game/game_routes.h"
+#include "host/java_invoke.h"
+
+using engine::RefPtr;
+
+int HelloWorld::nMode = 0;
+int HelloWorld::nTheme = 1;
+
+namespace {
+
+constexpr int kLabelSize = 26;  // trunc(font unit × 0.75)
+constexpr engine::Color3 kNumberColour{0, 255, 0};
+constexpr float kBoardLeft = 62.f;
+constexpr float kBoardTop = 205.f;
+
+std::string formatXp(double xp) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", xp);
+    return text;
+}
+
+}  // namespace
+
+CellDetail::~CellDetail() = default;
+layerDesign::~layerDesign() = default;
+
+RefPtr<engine::Scene> HelloWorld::scene() { return makeScreenScene<HelloWorld>(); }
+
+std::string HelloWorld::getBackgroundFile() {
+    char name[32];
+    std::snprintf(name, sizeof name, "layer%d.png", nTheme);
+    return name;
+}
+
+HelloWorld::HelloWorld() : record(gameData::getData()) {
+    // Reserved once: the drop handler then fills these without allocating.
+    targetCells.reserve(game::kMaxPieceSide * game::kMaxPieceSide);
+    litCells.reserve(game::kMaxPieceSide * game::kMaxPieceSide);
+    breakCells.reserve(game::kBoardSize);
+}
+
+HelloWorld::~HelloWorld() = default;
+
+bool HelloWorld::init() {
+    if (!initBase()) return false;
+    bDragging = false;
+
+    // Colour numbers outside their ranges come from older or damaged records.
+    if (record->btheme < 1 || record->btheme > 7) {
+        record->btheme = 1;
+        record->save();
+    }
+    nTheme = record->btheme;
+    if (record->bcolor < 1 || record->bcolor > 2) {
+        record->bcolor = 1;
+        record->save();
+    }
+    nBlockSet = record->bcolor;
+
+    enableTouchesAllAtOnce();
+
+    addGraphics(0, 0, getBackgroundFile());
+    fBubbleX = static_cast<float>(nWidth / 2);
+    fBubbleY = static_cast<float>(nHeight / 2);
+
+    const auto w = static_cast<float>(nWidth);
+    addBMLabel(static_cast<float>(nWidth / 2 - 100), 50, "XP:  ", kLabelSize);
+    xpLabel = addBMLabel(static_cast<float>(nWidth / 2 + 120), 50, formatXp(record->xppoints), kLabelSize);
+    xpLabel->setColor(kNumberColour);
+    xpLabel->setTag(game::tags::kXpLabel);
+    addBMLabel(205, 130, "SCORE: ", kLabelSize);
+    scoreLabel = addBMLabel(350, 130, std::to_string(record->sessionscore), kLabelSize);
+    scoreLabel->setColor(kNumberColour);
+    scoreLabel->setTag(game::tags::kScoreLabel);
+    addBMLabel(w - 260, 130, "BEST:  ", kLabelSize);
+    bestLabel = addBMLabel(w - 120, 130, std::to_string(record->bestscore), kLabelSize);
+    bestLabel->setColor(kNumberColour);
+    bestLabel->setTag(game::tags::kBestLabel);
+
+    auto* pause = addButton(40, 30, "pause.png", "pause.png", "pause.png",
+                            [this](engine::Node* sender) { backCallback(sender); });
+    pause->setScale(1.35f);
+    pause->setTag(game::tags::kPauseButton);
+    auto* help = addButton(w - 120, 10, "help.png", "help.png", "help.png",
+                           [this](engine::Node* sender) { helpCallback(sender); });
+    help->setTag(game::tags::kHelpButton);
+
+    addGraphics(kBoardLeft, kBoardTop, "gridbase.png");
+
+    nBoardCols = nBoardRows = game::kBoardSize;
+    boardRows.reserve(game::kBoardSize);
+    for (int i = 0; i < nBoardRows; ++i) {
+        std::vector<RefPtr<CellDetail>> row;
+        row.reserve(game::kBoardSize);
+        for (int j = 0; j < nBoardCols; ++j) {
+            auto cell = engine::makeRef<CellDetail>();
+            cell->nState = 0;
+            cell->imageName = game::kEmptyCellImage;
+            auto* sprite = addGraphics(kBoardLeft + game::kCellPitch * j, kBoardTop + game::kCellPitch * i,
+                                       game::kEmptyCellImage);
+            sprite->setTag(game::tags::kFirstCell + game::kBoardSize * i + j);
+            cell->blockSprite = sprite;
+            row.push_back(std::move(cell));
+        }
+        boardRows.push_back(std::move(row));
+    }
+    // The target rule reads the cell pictures' places; they never move.
+    for (int k = 0; k < game::kBoardSize; ++k) {
+        m_geometry.colX[k] = boardRows[0][k]->blockSprite->position().x;
+        m_geometry.rowY[k] = boardRows[k][0]->blockSprite->position().y;
+    }
+    m_geometry.cellWidth = boardRows[0][0]->blockSprite->contentSize().width;
+
+    DrawChip(-1);
+
+    if (nMode != 0) {
+        record->sessionscore = 0;
+        updateScore(0);
+    } else {
+        restore();
+        if (isgameover()) Restartgame();
+    }
+
+    javaInvoke::showAds(1);
+    return true;
+}
+
+std::string HelloWorld::getBlockImage(int index) const { return game::blockImage(index, nBlockSet); }
+
+void HelloWorld::helpCallback(engine::Node*) {
+    game::pushRoute(game::GameRoutes::instance.helpScene, "help");
+}
+
+game::Grid HelloWorld::gridState() const {
+    game::Grid grid;
+    for (int i = 0; i < game::kBoardSize; ++i)
+        for (int j = 0; j < game::kBoardSize; ++j) grid.set(i, j, boardRows[i][j]->nState == 1);
+    return grid;
+}
+
+std::optional<game::CellPos> HelloWorld::targetPosition(layerDesign* piece) const {
+    auto* layer = piece ? piece->pieceLayer.get() : nullptr;
+    if (!layer) return std::nullopt;
+    const auto p = layer->position();
+    const auto s = layer->contentSize();
+    return game::findTarget({p.x, p.y, s.width, s.height}, m_geometry);
+}
+
+void HelloWorld::setCellPicture(CellDetail* cell, const std::string& file) {
+    if (auto* sprite = cell->blockSprite.get()) sprite->setTexture(file);
+}
+
+void HelloWorld::storeScores() {
+    auto& store = engine::Director::get().userDefault();
+    store.setInt("bestscore", record->bestscore);
+    store.setInt("sessionscore", record->sessionscore);
+    store.setDouble("xppoints", record->xppoints);
+}
+
+void HelloWorld::openDialog(RefPtr<GraphicsBase> dialog) {
+    if (!dialog) return;
+    dialog->parentScreen = this;
+    bDialogOpen = true;
+    dialog->setAnchorPoint({0.f, 0.f});
+    dialog->setPosition(static_cast<float>(nWidth / 2 - dialog->nWidth / 2),
+                        static_cast<float>(nHeight / 2 - dialog->nHeight / 2));
+    dialog->setTag(game::tags::kOverlay);
+    addChild(std::move(dialog), 10000);
+}

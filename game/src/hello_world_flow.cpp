@@ -1,0 +1,145 @@
+// Game over, pause, the back key, a restart, and the saved game: written on
+// pause and back key, read when a screen is created to resume.
+#include <array>
+
+#include "data/game_data.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/user_default.h"
+#include "game/game_routes.h"
+#include "game/hello_world.h"
+#include "game/saved_game.h"
+#include "host/java_invoke.h"
+
+namespace {
+constexpr const char* kPopupKey = "delayShowPopup";
+constexpr int kGameOverMode = 1;
+constexpr int kPauseMode = 2;
+}  // namespace
+
+bool HelloWorld::isgameover() {
+    std::array<const game::PieceShape*, game::kMaxTrayPieces> shapes{};
+    size_t n = 0;
+    for (const auto& piece : trayPieces)
+        if (n < shapes.size()) shapes[n++] = &piece->shape;
+    return game::isGameOver(gridState(), std::span(shapes.data(), n));
+}
+
+int HelloWorld::Findemptycol(int row, int col) { return game::findEmptyCol(gridState(), row, col); }
+
+int HelloWorld::Findemptyrow(int row, int col) { return game::findEmptyRow(gridState(), row, col); }
+
+bool HelloWorld::canMoves(int row, int col, layerDesign* piece) {
+    return piece && game::canMoves(gridState(), row, col, piece->shape);
+}
+
+void HelloWorld::delayShowPopup(float) {
+    unschedule(kPopupKey);
+    Showpopup(kGameOverMode);
+    javaInvoke::showAd();
+}
+
+void HelloWorld::Showpopup(int mode) {
+    if (bDialogOpen) return;
+    auto& route = game::GameRoutes::instance.makeOverlay;
+    if (!route) {
+        engine::logDebug("game: no overlay in this build");
+        return;
+    }
+    openDialog(route(this, mode));
+}
+
+void HelloWorld::Restartgame() {
+    if (!isgameover()) return;
+    record->sessionscore = 0;
+    updateScore(0);
+    for (auto& row : boardRows) {
+        for (auto& cell : row) {
+            if (cell->nState != 1) continue;
+            cell->nState = 0;
+            cell->imageName = game::kEmptyCellImage;
+            setCellPicture(cell.get(), game::kEmptyCellImage);
+        }
+    }
+    while (!trayPieces.empty()) {
+        if (auto* layer = trayPieces.back()->pieceLayer.get()) layer->setVisible(false);
+        trayPieces.pop_back();
+    }
+    bTrayEntered = true;
+    DrawChip(-1);
+}
+
+void HelloWorld::backCallback(engine::Node*) {
+    if (bDialogOpen) return;
+    storeScores();
+    Backup();
+    auto& route = game::GameRoutes::instance.makeOverlay;
+    if (!route) {
+        engine::logDebug("game: no overlay in this build");
+        return;
+    }
+    openDialog(route(this, kPauseMode));
+    javaInvoke::showAd();
+}
+
+void HelloWorld::onKeyReleased(int code) {
+    if (code != engine::kKeyBack || bDialogOpen) return;
+    storeScores();
+    Backup();
+    if (!gameData::bAdSupported) {
+        engine::Director::get().end();
+        return;
+    }
+    // Without the exit screen the back key keeps the player in the game
+    // rather than quitting without the question.
+    if (!game::GameRoutes::instance.moreGamesScene) {
+        engine::logDebug("game: back key: no exit screen in this build, staying");
+        return;
+    }
+    javaInvoke::showAds(0);
+    game::pushRoute(game::GameRoutes::instance.moreGamesScene, "more games");
+}
+
+void HelloWorld::Backup() {
+    game::SavedGame saved;
+    for (int i = 0; i < game::kBoardSize; ++i) {
+        for (int j = 0; j < game::kBoardSize; ++j) {
+            saved.grid[i][j].state = boardRows[i][j]->nState;
+            saved.grid[i][j].image = boardRows[i][j]->imageName;
+        }
+    }
+    for (const auto& piece : trayPieces) saved.shapes.push_back(piece->nType);
+    record->setBackup(game::writeSavedGame(saved));
+}
+
+void HelloWorld::restore() {
+    const std::string text = engine::Director::get().userDefault().getString("backup");
+    if (text.empty()) return;
+    auto saved = game::parseSavedGame(text);
+    if (!saved) {
+        // A damaged save is kept in the store untouched; the game starts afresh.
+        engine::logDebug("game: the saved game is unreadable; starting with an empty board");
+        return;
+    }
+
+    for (int i = 0; i < game::kBoardSize; ++i) {
+        for (int j = 0; j < game::kBoardSize; ++j) {
+            const auto& stored = saved->grid[i][j];
+            CellDetail* cell = boardRows[i][j].get();
+            cell->nState = stored.state;
+            // An empty cell always shows the empty picture, whatever was stored.
+            cell->imageName = stored.state == 0 ? std::string(game::kEmptyCellImage)
+                                                : game::restoredImage(stored.image, nBlockSet);
+            setCellPicture(cell, cell->imageName);
+        }
+    }
+
+    if (saved->shapes.empty()) return;
+    while (!trayPieces.empty()) {
+        if (auto* layer = trayPieces.back()->pieceLayer.get()) layer->setVisible(false);
+        trayPieces.pop_back();
+    }
+    for (int type : saved->shapes) DrawChip(type);
+}
+
+int HelloWorld::getCode(const std::string& name) { return game::getCode(name); }

@@ -1,0 +1,65 @@
+// Starting the desktop Java host in this process: a JVM whose class path holds
+// the host jar, the core library handed to com.qn.nw.FSAds so the JVM binds the
+// Java_com_qn_nw_FSAds_* entry points by name, the VM registered with the
+// director, and a frame hook that drains the host's answer queue on the main
+// thread (the thread that steps the director).
+//
+//   auto started = host::JavaHost::start({});
+//   if (!started.host) engine::logDebug("no Java host: %s", started.error.c_str());
+//
+// A process can hold one JVM, ever: a second start adopts the VM that exists
+// (its class path cannot change). The VM is never destroyed: DestroyJavaVM
+// waits for every non-daemon Java thread and may hang the exit, and no JVM can
+// be created again afterwards. Dropping the JavaHost unregisters the hook and
+// the VM and stops the host's HTTP client; the VM itself lives until exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct JavaHostConfig {
+    std::string jarPath;                  // empty: GRIDORA_HOST_JAR, else the jar built with the core
+    std::vector<std::string> classPath;   // further class path entries, after the jar
+    std::string coreLibraryPath;          // empty: the loaded core library (found with dladdr)
+    std::string dataDir;                  // empty: the director's data folder
+    std::string jvmLibraryPath;           // empty: GRIDORA_LIBJVM, $JAVA_HOME/lib/server, then the build's JDK
+    std::vector<std::string> jvmOptions;  // extra options, e.g. "-Xmx64m"
+};
+
+class JavaHost;
+
+// Exactly one of the two is set.
+struct JavaHostStart {
+    std::unique_ptr<JavaHost> host;
+    std::string error;
+};
+
+class JavaHost {
+public:
+    // Needs a director (the VM and the hook are registered with it).
+    static JavaHostStart start(const JavaHostConfig& config);
+    ~JavaHost();
+    JavaHost(const JavaHost&) = delete;
+    JavaHost& operator=(const JavaHost&) = delete;
+
+    void* javaVM() const { return m_vm; }
+    bool drainsCallbacks() const { return m_hook != 0; }  // false when the host class has no queue
+
+    // The host jar this build would use (GRIDORA_HOST_JAR wins); the test jars sit beside it.
+    static std::string defaultJarPath();
+    // The file of the shared library that holds this code.
+    static std::string coreLibraryPath();
+
+private:
+    struct Bridge;
+    JavaHost(void* vm, std::unique_ptr<Bridge> bridge);
+    void* m_vm;
+    std::unique_ptr<Bridge> m_bridge;
+    uint64_t m_hook = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,85 @@
+// libjvm is opened with dlopen instead of being linked, so the core loads on a
+// machine without a JDK; the game then runs on with the host's fallbacks.
+#include "java_vm.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace host::jvm {
+namespace {
+
+using CreateFn = jint (*)(JavaVM**, void**, void*);
+using CreatedFn = jint (*)(JavaVM**, jsize, jsize*);
+
+std::vector<std::string> candidates(const std::string& explicitPath) {
+    std::vector<std::string> paths;
+    if (!explicitPath.empty()) return {explicitPath};
+    if (const char* env = std::getenv("GRIDORA_LIBJVM"); env && *env) paths.emplace_back(env);
+    if (const char* home = std::getenv("JAVA_HOME"); home && *home)
+        paths.push_back(std::string(home) + "/lib/server/libjvm.so");
+#ifdef GRIDORA_LIBJVM
+    paths.emplace_back(GRIDORA_LIBJVM);
+#endif
+    return paths;
+}
+
+template <class Fn>
+Fn symbol(void* library, const char* name) {
+    void* address = dlsym(library, name);
+    Fn fn = nullptr;
+    static_assert(sizeof(fn) == sizeof(address));
+    std::memcpy(&fn, &address, sizeof(fn));  // POSIX: object and function pointers share a form
+    return fn;
+}
+
+}  // namespace
+
+VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options) {
+    // A JVM may already be loaded (the process was started by java, or an earlier start).
+    void* library = RTLD_DEFAULT;
+    auto created = symbol<CreatedFn>(library, "JNI_GetCreatedJavaVMs");
+    std::string tried;
+    if (!created) {
+        library = nullptr;
+        for (const auto& path : candidates(libraryPath)) {
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) {
+                tried += (tried.empty() ? "" : ", ") + path + " (missing)";
+                continue;
+            }
+            library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            if (library) break;
+            const char* why = dlerror();
+            tried += (tried.empty() ? "" : ", ") + path + " (" + (why ? why : "cannot open") + ")";
+        }
+        if (!library) return {.error = "no loadable libjvm" + (tried.empty() ? std::string() : ": " + tried)};
+        created = symbol<CreatedFn>(library, "JNI_GetCreatedJavaVMs");
+    }
+    auto create = symbol<CreateFn>(library, "JNI_CreateJavaVM");
+    if (!created || !create) return {.error = "libjvm lacks the JNI invocation functions"};
+
+    JavaVM* existing = nullptr;
+    jsize count = 0;
+    if (created(&existing, 1, &count) == JNI_OK && count > 0) return {.vm = existing, .created = false};
+
+    std::vector<JavaVMOption> jvmOptions(options.size());
+    for (size_t i = 0; i < options.size(); ++i) {
+        jvmOptions[i].optionString = const_cast<char*>(options[i].c_str());  // JNI's type is not const
+        jvmOptions[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = static_cast<jint>(jvmOptions.size());
+    args.options = jvmOptions.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    const jint rc = create(&vm, reinterpret_cast<void**>(&env), &args);
+    if (rc != JNI_OK || !vm) return {.error = "JNI_CreateJavaVM failed (" + std::to_string(rc) + ")"};
+    return {.vm = vm, .created = true};
+}
+
+}  // namespace host::jvm

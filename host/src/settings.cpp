@@ -1,0 +1,145 @@
+// Reading gridora.conf and its environment overrides (format in settings.h).
+#include "host/settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "engine/director.h"
+#include "engine/log.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view trim(std::string_view s) {
+    const size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const size_t last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+constexpr const char* kKnownKeys[] = {
+    Settings::kServiceUrl, Settings::kServiceCredential, Settings::kKey1,           Settings::kKey2,
+    Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs,
+};
+
+}  // namespace
+
+Settings Settings::parse(std::string_view text) {
+    Settings settings;
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        const size_t eq = line.find('=');
+        const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
+        if (key.empty()) {
+            settings.m_problems.push_back("line " + std::to_string(lineNumber) + ": not a key = value line");
+            continue;
+        }
+        settings.m_values[std::string(key)] = std::string(trim(line.substr(eq + 1)));
+    }
+    return settings;
+}
+
+Settings Settings::load(const std::string& dataDir) {
+    Settings settings;
+    if (!dataDir.empty()) {
+        const std::string path = dataDir + "/" + kFileName;
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            settings = parse(text.str());
+            for (const auto& problem : settings.problems())
+                engine::logDebug("settings: %s: %s", path.c_str(), problem.c_str());
+        }
+    }
+    settings.applyEnvironment([](const char* name) { return std::getenv(name); });
+    return settings;
+}
+
+void Settings::applyEnvironment(const Environment& getenv) {
+    std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
+    for (const auto& [key, value] : m_values) keys.push_back(key);
+    for (const auto& key : keys) {
+        const char* value = getenv(environmentName(key).c_str());
+        if (value && *value) m_values[key] = value;
+    }
+}
+
+std::string Settings::environmentName(std::string_view key) {
+    std::string name = "GRIDORA_";
+    for (char c : key) name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return name;
+}
+
+std::string Settings::get(std::string_view key, std::string_view fallback) const {
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? std::string(fallback) : it->second;
+}
+
+int Settings::getInt(std::string_view key, int fallback) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return fallback;
+    int value = 0;
+    const char* begin = it->second.data();
+    const char* end = begin + it->second.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return (ec == std::errc() && ptr == end) ? value : fallback;
+}
+
+bool Settings::has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+void Settings::set(const std::string& key, std::string value) { m_values[key] = std::move(value); }
+
+std::string Settings::serviceHost() const {
+    const std::string full = get(kServiceUrl);
+    std::string_view url = full;
+    if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (const size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);  // no user info
+    return std::string(url);
+}
+
+namespace {
+
+std::mutex g_mutex;
+std::optional<std::string> g_dataDir;  // the folder g_active belongs to
+Settings g_active;
+
+std::string currentDataDir() {
+    return engine::Director::exists() ? engine::Director::get().config().dataDir : std::string();
+}
+
+}  // namespace
+
+Settings activeSettings() {
+    const std::string dataDir = currentDataDir();
+    std::lock_guard lock(g_mutex);
+    if (!g_dataDir || *g_dataDir != dataDir) {
+        g_active = Settings::load(dataDir);
+        g_dataDir = dataDir;
+    }
+    return g_active;
+}
+
+void setActiveSettings(Settings settings) {
+    const std::string dataDir = currentDataDir();
+    std::lock_guard lock(g_mutex);
+    g_active = std::move(settings);
+    g_dataDir = dataDir;
+}
+
+}  // namespace host

@@ -1,0 +1,98 @@
+// Start-up: the first-scene choice, the loading screen's hand-over to the
+// game screen after one second, and background/foreground.
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/splash_scene.h"
+#include "data/game_data.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine_fixture.h"
+#include "game/hello_world.h"
+
+namespace {
+
+TEST(FirstScene, ChoiceTable) {
+    struct Case {
+        bool adSupported, adReady;
+        const char* consent;
+        app::FirstScene expected;
+        bool consentAsked;
+    };
+    using app::FirstScene;
+    const Case cases[] = {
+        {false, true, "1", FirstScene::Loading, false},
+        {true, false, "1", FirstScene::Loading, false},
+        {true, true, "0", FirstScene::Loading, true},
+        {true, true, "1", FirstScene::CrossPromotion, true},
+        {true, true, "", FirstScene::CrossPromotion, true},
+        {true, true, "01", FirstScene::CrossPromotion, true},
+    };
+    for (const auto& c : cases) {
+        bool asked = false;
+        auto result = app::chooseFirstScene(
+            c.adSupported, [&] { return c.adReady; },
+            [&] { asked = true; return std::string(c.consent); });
+        EXPECT_EQ(result, c.expected) << c.adSupported << c.adReady << c.consent;
+        EXPECT_EQ(asked, c.consentAsked) << c.adSupported << c.adReady << c.consent;
+    }
+}
+
+class StartUpTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        gridora_app_init();
+        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
+    }
+    void TearDown() override {
+        gridora_app_shutdown();
+        gameData::resetForTests();
+        EngineFixture::TearDown();
+    }
+    template <class T>
+    T* screenOf(engine::Scene* scene) {
+        if (!scene || scene->childCount() != 1) return nullptr;
+        return dynamic_cast<T*>(scene->children().front().get());
+    }
+};
+
+TEST_F(StartUpTest, ConfiguresTheEngine) {
+    auto& d = engine::Director::get();
+    EXPECT_EQ(d.visibleSize().width, 800.f);
+    EXPECT_EQ(d.visibleSize().height, 1280.f);
+    EXPECT_DOUBLE_EQ(d.frameInterval(), static_cast<double>(1.0f / 60.0f));
+    const std::vector<std::string> paths{"", "ads1", "gfx", "fonts"};
+    EXPECT_EQ(d.files().searchPaths(), paths);  // no host: its file folder is empty
+}
+
+TEST_F(StartUpTest, LoadingScreenHandsOverAfterOneSecond) {
+    auto& d = engine::Director::get();
+    ASSERT_NE(screenOf<SplashScene>(d.runningScene()), nullptr);
+    EXPECT_FLOAT_EQ(d.audio().effectsVolume(), 0.5f);
+    stepFrames(59);
+    EXPECT_NE(screenOf<SplashScene>(d.runningScene()), nullptr);
+    stepFrames(1);
+    EXPECT_NE(screenOf<HelloWorld>(d.runningScene()), nullptr);
+    EXPECT_EQ(d.sceneCount(), 1u);
+}
+
+TEST_F(StartUpTest, BackgroundStopsTheLoopAndForegroundResumesOnlyMusic) {
+    auto& d = engine::Director::get();
+    auto* app = engine::Application::instance();
+    app->applicationDidEnterBackground();
+    EXPECT_FALSE(d.isAnimating());
+    EXPECT_TRUE(d.audio().isMusicPaused());
+    EXPECT_TRUE(d.audio().areEffectsPaused());
+    stepFrames(120);  // nothing advances while in the background
+    EXPECT_NE(screenOf<SplashScene>(d.runningScene()), nullptr);
+
+    app->applicationWillEnterForeground();
+    EXPECT_TRUE(d.isAnimating());
+    EXPECT_FALSE(d.audio().isMusicPaused());
+    EXPECT_TRUE(d.audio().areEffectsPaused());
+    stepFrames(60);
+    EXPECT_NE(screenOf<HelloWorld>(d.runningScene()), nullptr);
+}
+
+}  // namespace

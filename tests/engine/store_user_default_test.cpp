@@ -1,0 +1,365 @@
+// The user-default store: typed round trips, defaults, conversions between
+// types, persistence across a reopen and across a crash, and the in-memory
+// fallback for files that cannot be used (which must stay untouched).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/user_default.h"
+#include "files_temp_dir.h"
+
+namespace engine {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLogQuiet(true);
+        setLogSink([this](const LogLine& line) { m_log.push_back(line.text); });
+    }
+    void TearDown() override {
+        setLogSink(nullptr);
+        setLogQuiet(false);
+    }
+
+    TempDir m_dir;
+    std::vector<std::string> m_log;
+};
+
+std::string randomBytes(size_t size, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::string bytes(size, '\0');
+    for (auto& c : bytes) c = static_cast<char>(gen() & 0xff);
+    return bytes;
+}
+
+TEST_F(StoreTest, EveryTypeRoundTripsAndSurvivesReopen) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    const auto check = [](const UserDefault& s) {
+        EXPECT_EQ(s.getInt("min"), std::numeric_limits<int>::min());
+        EXPECT_EQ(s.getInt("max"), std::numeric_limits<int>::max());
+        EXPECT_EQ(s.getDouble("xppoints"), 1234.75);
+        EXPECT_EQ(s.getDouble("tiny"), std::numeric_limits<double>::denorm_min());
+        EXPECT_EQ(s.getDouble("huge"), std::numeric_limits<double>::max());
+        EXPECT_EQ(s.getDouble("inf"), -std::numeric_limits<double>::infinity());
+        EXPECT_TRUE(std::signbit(s.getDouble("negzero", 1.0)));
+        EXPECT_TRUE(std::isnan(s.getDouble("nan")));
+        EXPECT_EQ(s.getFloat("musicvol"), 0.1f);
+        EXPECT_EQ(s.getFloat("fmax"), std::numeric_limits<float>::max());
+        EXPECT_TRUE(s.getBool("music", false));
+        EXPECT_FALSE(s.getBool("sound", true));
+        EXPECT_EQ(s.getString("name"), "Ünïcode name");
+    };
+    {
+        UserDefault s(path);
+        ASSERT_TRUE(s.isPersistent());
+        s.setInt("min", std::numeric_limits<int>::min());
+        s.setInt("max", std::numeric_limits<int>::max());
+        s.setDouble("xppoints", 1234.75);
+        s.setDouble("tiny", std::numeric_limits<double>::denorm_min());
+        s.setDouble("huge", std::numeric_limits<double>::max());
+        s.setDouble("inf", -std::numeric_limits<double>::infinity());
+        s.setDouble("negzero", 0.0);
+        s.setDouble("negzero", -0.0);  // equal to 0.0 but not the same value
+        s.setDouble("nan", std::numeric_limits<double>::quiet_NaN());
+        s.setFloat("musicvol", 0.1f);
+        s.setFloat("fmax", std::numeric_limits<float>::max());
+        s.setBool("music", true);
+        s.setBool("sound", false);
+        s.setString("name", "Ünïcode name");
+        check(s);
+    }
+    UserDefault reopened(path);
+    check(reopened);
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(StoreTest, MissingKeysGiveTheCallersDefault) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    {
+        UserDefault s(path);
+        s.setInt("gone", 5);
+        s.remove("gone");
+        EXPECT_FALSE(s.hasKey("gone"));
+    }
+    UserDefault s(path);
+    for (const char* key : {"gone", "never"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(s.hasKey(key));
+        EXPECT_EQ(s.getInt(key, 7), 7);
+        EXPECT_EQ(s.getDouble(key, 2.5), 2.5);
+        EXPECT_EQ(s.getFloat(key, 0.5f), 0.5f);
+        EXPECT_TRUE(s.getBool(key, true));
+        EXPECT_EQ(s.getString(key, "User"), "User");
+    }
+    EXPECT_EQ(s.getInt("never"), 0);
+    EXPECT_EQ(s.getString("never"), "");
+}
+
+TEST_F(StoreTest, TextsOfAnyLengthAndBytesRoundTrip) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    const std::string megabyte = randomBytes(1 << 20, 42);
+    const std::string zeros("a\0b\0\0c", 6);
+    ASSERT_NE(megabyte.find('\0'), std::string::npos);
+    {
+        UserDefault s(path);
+        s.setString("backup", megabyte);
+        s.setString("zeros", zeros);
+        s.setString("empty", "");
+    }
+    UserDefault s(path);
+    EXPECT_TRUE(s.getString("backup") == megabyte);  // not EXPECT_EQ: no 1 MB diff on failure
+    EXPECT_EQ(s.getString("backup").size(), megabyte.size());
+    EXPECT_EQ(s.getString("zeros"), zeros);
+    EXPECT_TRUE(s.hasKey("empty"));  // stored empty text is not a missing key
+    EXPECT_EQ(s.getString("empty", "default"), "");
+}
+
+// What a value stored as one type reads as through every getter: numbers
+// convert as numbers, text stays text, and a read across the two gives the
+// default (-1, -1.5, -2.5, true and "def" here).
+struct ConversionCase {
+    const char* name;
+    std::function<void(UserDefault&)> store;
+    int asInt;
+    double asDouble;
+    float asFloat;
+    bool asBool;
+    std::string asString;
+};
+
+class StoreConversionTest : public StoreTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(StoreConversionTest, ReadsAsEveryType) {
+    const auto& c = GetParam();
+    const std::string path = m_dir / "UserDefault.sqlite";
+    const auto check = [&c](const UserDefault& s) {
+        EXPECT_EQ(s.getInt("k", -1), c.asInt);
+        EXPECT_EQ(s.getDouble("k", -1.5), c.asDouble);
+        EXPECT_EQ(s.getFloat("k", -2.5f), c.asFloat);
+        EXPECT_EQ(s.getBool("k", true), c.asBool);
+        EXPECT_EQ(s.getString("k", "def"), c.asString);
+    };
+    {
+        UserDefault s(path);
+        c.store(s);
+        check(s);
+    }
+    UserDefault reopened(path);  // the type must survive the file too
+    check(reopened);
+}
+
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, StoreConversionTest,
+    ::testing::Values(
+        ConversionCase{"Int", [](UserDefault& s) { s.setInt("k", 7); }, 7, 7.0, 7.f, true, "def"},
+        ConversionCase{"IntZero", [](UserDefault& s) { s.setInt("k", 0); }, 0, 0.0, 0.f, false, "def"},
+        ConversionCase{"Double", [](UserDefault& s) { s.setDouble("k", 2.75); }, 2, 2.75, 2.75f, true, "def"},
+        ConversionCase{"NegativeDoubleTruncates", [](UserDefault& s) { s.setDouble("k", -2.75); }, -2, -2.75,
+                       -2.75f, true, "def"},
+        ConversionCase{"HugeDoubleSaturates", [](UserDefault& s) { s.setDouble("k", 1e300); }, kIntMax, 1e300,
+                       kInfF, true, "def"},
+        ConversionCase{"HugeNegativeDoubleSaturates", [](UserDefault& s) { s.setDouble("k", -1e300); }, kIntMin,
+                       -1e300, -kInfF, true, "def"},
+        ConversionCase{"Float", [](UserDefault& s) { s.setFloat("k", 0.5f); }, 0, 0.5, 0.5f, true, "def"},
+        ConversionCase{"BoolTrue", [](UserDefault& s) { s.setBool("k", true); }, 1, 1.0, 1.f, true, "def"},
+        ConversionCase{"BoolFalse", [](UserDefault& s) { s.setBool("k", false); }, 0, 0.0, 0.f, false, "def"},
+        ConversionCase{"NumericText", [](UserDefault& s) { s.setString("k", "12"); }, -1, -1.5, -2.5f, true, "12"},
+        ConversionCase{"TextReplacedByInt",
+                       [](UserDefault& s) {
+                           s.setString("k", "old");
+                           s.setInt("k", 3);
+                       },
+                       3, 3.0, 3.f, true, "def"},
+        ConversionCase{"IntReplacedByText",
+                       [](UserDefault& s) {
+                           s.setInt("k", 3);
+                           s.setString("k", "new");
+                       },
+                       -1, -1.5, -2.5f, true, "new"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Runs `body` in a child process that must end it with ::_exit, as a kill or a
+// crash would: no destructor runs, so nothing is closed. True when the child
+// exits with 0.
+bool runAndCrash(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == -1) return false;
+    if (child == 0) {
+        body();
+        ::_exit(2);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(StoreTest, CommittedSetsSurviveACrash) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    { UserDefault(path).setInt("bestscore", 10); }  // an earlier, clean run
+    const std::string backup = randomBytes(4096, 7);
+
+    ASSERT_TRUE(runAndCrash([&] {
+        UserDefault s(path);  // a run that dies mid-game
+        for (int move = 1; move <= 100; ++move) {
+            s.setInt("bestscore", 10 + move);
+            s.setInt("sessionscore", move);
+            s.setDouble("xppoints", move * 0.75);
+        }
+        s.setString("backup", backup);
+        ::_exit(s.isPersistent() ? 0 : 1);
+    }));
+    // A clean close would have folded the log back into the file.
+    EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+
+    UserDefault s(path);
+    EXPECT_EQ(s.getInt("bestscore"), 110);
+    EXPECT_EQ(s.getInt("sessionscore"), 100);
+    EXPECT_EQ(s.getDouble("xppoints"), 75.0);
+    EXPECT_TRUE(s.getString("backup") == backup);
+}
+
+TEST_F(StoreTest, CreatesMissingParentFolders) {
+    const std::string path = m_dir / "a/b/c/UserDefault.sqlite";
+    {
+        UserDefault s(path);
+        EXPECT_TRUE(s.isPersistent());
+        s.setInt("btheme", 3);
+    }
+    EXPECT_EQ(UserDefault(path).getInt("btheme"), 3);
+}
+
+// A store that cannot use its file still works, in memory, and says so once.
+void expectWorksInMemory(UserDefault& s, const std::vector<std::string>& log) {
+    EXPECT_FALSE(s.isPersistent());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(s.path()), std::string::npos) << log[0];
+    s.setInt("bestscore", 42);
+    s.setString("backup", std::string(100000, 'x'));
+    EXPECT_EQ(s.getInt("bestscore"), 42);
+    EXPECT_EQ(s.getString("backup").size(), 100000u);
+    EXPECT_EQ(log.size(), 1u);  // no line per set
+}
+
+TEST_F(StoreTest, UnusablePlaceFallsBackToMemory) {
+    writeFile(m_dir.path() / "plain-file", "x");
+    std::filesystem::create_directories(m_dir.path() / "folder.sqlite");
+    for (const std::string& path : {m_dir / "plain-file/UserDefault.sqlite", m_dir / "folder.sqlite"}) {
+        SCOPED_TRACE(path);
+        m_log.clear();
+        UserDefault s(path);
+        expectWorksInMemory(s, m_log);
+    }
+}
+
+TEST_F(StoreTest, UnwritableFolderFallsBackToMemory) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes through folder permissions";
+    const auto locked = m_dir.path() / "locked";
+    std::filesystem::create_directories(locked);
+    ::chmod(locked.c_str(), 0500);
+    for (const std::string& path : {(locked / "UserDefault.sqlite").string(), (locked / "sub/UserDefault.sqlite").string()}) {
+        SCOPED_TRACE(path);
+        m_log.clear();
+        UserDefault s(path);
+        expectWorksInMemory(s, m_log);
+    }
+}
+
+// Damaged files: the store must neither use nor "repair" them, since the
+// player's scores may still be recoverable from the bytes.
+TEST_F(StoreTest, DamagedFileIsLeftUntouched) {
+    const std::string good = m_dir / "good.sqlite";
+    {
+        UserDefault s(good);
+        for (int i = 0; i < 50; ++i) s.setString("key" + std::to_string(i), std::string(200, 'v'));
+    }
+    const std::string database = readFile(good);
+    ASSERT_GT(database.size(), 8192u);
+    std::string brokenPage = database;
+    brokenPage.replace(4096, 4096, std::string(4096, '\xff'));
+
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"text", std::string(5000, 'g') + "not a database"},
+        {"binary", randomBytes(10000, 3)},
+        {"brokenPage", brokenPage},
+        {"truncated", database.substr(0, 6000)},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        const std::string path = m_dir / (std::string(name) + ".sqlite");
+        writeFile(path, bytes);
+        m_log.clear();
+        {
+            UserDefault s(path);
+            expectWorksInMemory(s, m_log);
+        }
+        EXPECT_TRUE(readFile(path) == bytes);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+// Page numbers held in a SQLite write-ahead log: a 32-byte header, then frames
+// of a 24-byte header (page number first, big-endian) and one page.
+std::set<uint32_t> pagesInLog(const std::string& log, size_t pageSize) {
+    std::set<uint32_t> pages;
+    for (size_t at = 32; at + 24 + pageSize <= log.size(); at += 24 + pageSize) {
+        uint32_t page = 0;
+        for (size_t i = 0; i < 4; ++i) page = page << 8 | static_cast<uint8_t>(log[at + i]);
+        pages.insert(page);
+    }
+    return pages;
+}
+
+// A crash leaves committed sets in the log beside the file. If the file is
+// then found damaged, closing must not fold that log into it either.
+TEST_F(StoreTest, DamagedFileWithLeftoverLogIsLeftUntouched) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    {
+        UserDefault s(path);
+        for (int i = 0; i < 50; ++i) s.setString("key" + std::to_string(i), std::string(200, 'v'));
+    }
+    ASSERT_TRUE(runAndCrash([&] {
+        UserDefault s(path);
+        s.setString("key0", "changed");
+        ::_exit(s.isPersistent() ? 0 : 1);
+    }));
+    const std::string log = readFile(path + "-wal");
+    constexpr size_t kPage = 4096;
+    const auto logged = pagesInLog(log, kPage);
+    ASSERT_FALSE(logged.empty());
+
+    // Break a page the log does not cover, so the damage shows through.
+    std::string damaged = readFile(path);
+    uint32_t victim = static_cast<uint32_t>(damaged.size() / kPage);
+    while (victim > 1 && logged.count(victim)) --victim;
+    ASSERT_GT(victim, 1u);
+    damaged.replace((victim - 1) * kPage, kPage, std::string(kPage, '\xff'));
+    writeFile(path, damaged);
+    {
+        UserDefault s(path);
+        expectWorksInMemory(s, m_log);
+    }
+    EXPECT_TRUE(readFile(path) == damaged);
+    EXPECT_TRUE(readFile(path + "-wal") == log);
+}
+
+}  // namespace
+}  // namespace engine

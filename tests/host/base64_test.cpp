@@ -1,0 +1,57 @@
+// Base64: RFC 4648 known answers, every byte value, and the decoder's stops.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/base64.h"
+
+namespace {
+
+struct Known {
+    std::string bytes;
+    std::string text;
+};
+
+TEST(Base64, EncodesKnownAnswersAndDecodesThemBack) {
+    const Known cases[] = {
+        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe", "//4="},  // bytes are unsigned
+        {std::string("\0\0\0", 3), "AAAA"},
+    };
+    for (const auto& c : cases) {
+        const std::string encoded = base64::base64_encode(c.bytes);
+        EXPECT_EQ(encoded, c.text) << "bytes of length " << c.bytes.size();
+        EXPECT_EQ(encoded.size() % 4, 0u);
+        EXPECT_EQ(base64::base64_decode(c.text), c.bytes) << c.text;
+    }
+}
+
+TEST(Base64, RoundTripsEveryByteValue) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+    for (size_t cut = 0; cut < 4; ++cut) {  // every padding case
+        const std::string bytes = all.substr(cut);
+        EXPECT_EQ(base64::base64_decode(base64::base64_encode(bytes)), bytes);
+    }
+    ASSERT_EQ(base64::base64_chars.size(), 64u);
+    EXPECT_EQ(base64::base64_chars.substr(62), "+/");
+}
+
+TEST(Base64, DecoderStopsAtTheFirstCharacterOutsideTheAlphabet) {
+    const Known cases[] = {
+        {"foo", "Zm9v\nYmFy"},  // a line break ends the input
+        {"foo", "Zm9v YmFy"},   // so does a space
+        {"foo", "Zm9v=Zm9v"},   // "=" in the middle: the valid group after it is ignored
+        {"f", "Zg"},            // unpadded, two characters
+        {"fo", "Zm8"},          // unpadded, three characters
+        {"", "Z"},              // one leftover character gives nothing
+        {"f", "Zh=="},          // non-canonical trailing bits decode like "Zg=="
+        {"fo", "Zm9="},         // ... and like "Zm8="
+        {"", ""},
+        {"", "-_"},             // the URL-safe alphabet is not ours
+    };
+    for (const auto& c : cases) EXPECT_EQ(base64::base64_decode(c.text), c.bytes) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The settings file and its environment overrides, as both sides read them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/director.h"
+#include "host/settings.h"
+#include "host_test_support.h"
+
+namespace {
+
+using host::Settings;
+
+TEST(Settings, ParsesKeyValueLinesByTheFileRules) {
+    const Settings s = Settings::parse(
+        "# service of the local run\n"
+        "service_url = http://127.0.0.1:8765\r\n"
+        "   \n"
+        "\tkey1=  YWJj+/0=  \n"        // the value keeps its Base64 padding
+        "key2 = a=b=c\n"              // everything after the first '='
+        "service_url = http://127.0.0.1:9000\n"  // a later line wins
+        "just some words\n"
+        "= value without key\n"
+        "consent =\n");
+    EXPECT_EQ(s.serviceUrl(), "http://127.0.0.1:9000");
+    EXPECT_EQ(s.key1(), "YWJj+/0=");
+    EXPECT_EQ(s.key2(), "a=b=c");
+    EXPECT_TRUE(s.has("consent"));
+    EXPECT_EQ(s.get("consent", "x"), "");
+    EXPECT_EQ(s.get("missing", "fallback"), "fallback");
+    ASSERT_EQ(s.problems().size(), 2u);
+    EXPECT_EQ(s.problems()[0], "line 7: not a key = value line");
+}
+
+TEST(Settings, EnvironmentOverridesUnlessUnsetOrEmpty) {
+    Settings s = Settings::parse("service_credential = fromfile\nkey1 = k1\nextra_key = e\n");
+    const std::map<std::string, std::string> env = {
+        {"GRIDORA_SERVICE_CREDENTIAL", "fromenv"},
+        {"GRIDORA_KEY1", ""},
+        {"GRIDORA_KEY2", "k2env"},
+        {"GRIDORA_EXTRA_KEY", "e2"},
+    };
+    s.applyEnvironment([&env](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(s.serviceCredential(), "fromenv");
+    EXPECT_EQ(s.key1(), "k1");
+    EXPECT_EQ(s.key2(), "k2env");  // a known key need not be in the file
+    EXPECT_EQ(s.get("extra_key"), "e2");
+    EXPECT_EQ(Settings::environmentName("request_timeout_ms"), "GRIDORA_REQUEST_TIMEOUT_MS");
+}
+
+TEST(Settings, ServiceHostAndNumbers) {
+    const std::pair<std::string, std::string> hosts[] = {
+        {"http://127.0.0.1:8765", "127.0.0.1:8765"},
+        {"https://svc.example.com/base/", "svc.example.com"},
+        {"http://user:pw@h.example:81/x?y", "h.example:81"},
+        {"svc.example.com/p", "svc.example.com"},
+        {"", ""},
+    };
+    for (const auto& [url, hostName] : hosts) {
+        Settings s;
+        s.set(Settings::kServiceUrl, url);
+        EXPECT_EQ(s.serviceHost(), hostName) << url;
+    }
+    const Settings n = Settings::parse("a = 250\nb = 25x\nc = -3\n");
+    EXPECT_EQ(n.getInt("a", 7), 250);
+    EXPECT_EQ(n.getInt("b", 7), 7);
+    EXPECT_EQ(n.getInt("c", 7), -3);
+    EXPECT_EQ(n.getInt("none", 7), 7);
+}
+
+TEST(Settings, ActiveSettingsFollowTheDirectorsDataFolder) {
+    hosttest::TempDir first;
+    hosttest::TempDir second;
+    first.write(Settings::kFileName, "service_url = http://first\n");
+    second.write(Settings::kFileName, "service_url = http://second\n");
+    {
+        engine::Director director({.headless = true, .dataDir = first.path()});
+        EXPECT_EQ(host::activeSettings().serviceUrl(), "http://first");
+    }
+    engine::Director director({.headless = true, .dataDir = second.path()});
+    EXPECT_EQ(host::activeSettings().serviceUrl(), "http://second");
+    Settings replaced;
+    replaced.set(Settings::kServiceUrl, "http://replaced");
+    host::setActiveSettings(replaced);
+    EXPECT_EQ(host::activeSettings().serviceUrl(), "http://replaced");
+}
+
+TEST(Settings, MissingFileGivesEmptySettings) {
+    hosttest::TempDir dir;
+    const Settings s = Settings::load(dir.path() + "/does-not-exist");
+    EXPECT_TRUE(s.problems().empty());
+    EXPECT_FALSE(s.has("consent"));
+}
+
+}  // namespace

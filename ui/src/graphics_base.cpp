@@ -1,0 +1,251 @@
+// GraphicsBase: design coordinates, widget factories and the z-order rule,
+// message bubbles, the dialog convention and the bitmap-font counting label.
+#include "ui/graphics_base.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/notification_center.h"
+#include "engine/scheduler.h"
+#include "engine/texture_cache.h"
+
+using engine::Director;
+using engine::Node;
+using engine::RefPtr;
+using engine::Vec2;
+
+const char* const GraphicsBase::fontName = "Arial Bold";
+const char* const GraphicsBase::fontname = "Arial Bold";
+const char* const GraphicsBase::BMfontName = "fonts/font2.fnt";
+
+namespace {
+
+constexpr const char* kAdvertFont = "fonts/advertregular.ttf";
+constexpr const char* kCountKey = "updateLabel";
+
+std::string formatRounded(float value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(value));
+    return buf;
+}
+
+}  // namespace
+
+GraphicsBase::GraphicsBase() = default;
+
+GraphicsBase::~GraphicsBase() {
+    removeCallback();
+    // The pictures of a closed screen go as soon as nothing draws them.
+    if (Director::exists()) Director::get().requestTexturePurge();
+}
+
+RefPtr<GraphicsBase> GraphicsBase::create() {
+    auto layer = engine::makeRef<GraphicsBase>();
+    return layer->init() ? layer : nullptr;
+}
+
+float GraphicsBase::fontUnit() {
+    float designWidth = Director::get().visibleSize().width;
+    return designWidth / 480.f * 21.f;
+}
+
+int GraphicsBase::fontSize(double k) {
+    return static_cast<int>(static_cast<double>(fontUnit()) * k);
+}
+
+bool GraphicsBase::initBase() {
+    if (!Layer::init()) return false;
+    setKeyboardEnabled(true);
+    nNextZ = 0;
+    parentScreen.reset();
+    bDialogOpen = false;
+    snowTextures.reset();
+    snowFlakes.reset();
+    nSnowTicks = 0;
+    visibleSize = Director::get().visibleSize();
+    visibleOrigin = Director::get().visibleOrigin();
+    fWidth = visibleSize.width;
+    fHeight = visibleSize.height;
+    nWidth = static_cast<int>(fWidth);
+    nHeight = static_cast<int>(fHeight);
+    fScaleX = static_cast<float>(nWidth) / fWidth;
+    fScaleY = static_cast<float>(nHeight) / fHeight;
+    return true;
+}
+
+bool GraphicsBase::initBase(float w, float h) {
+    if (!Layer::init()) return false;
+    setKeyboardEnabled(true);
+    visibleSize = Director::get().visibleSize();
+    visibleOrigin = Director::get().visibleOrigin();
+    nWidth = static_cast<int>(w);
+    nHeight = static_cast<int>(h);
+    fWidth = static_cast<float>(nWidth);
+    fHeight = static_cast<float>(nHeight);
+    fScaleX = fWidth / fWidth;
+    fScaleY = fHeight / fHeight;
+    nNextZ = 0;
+    parentScreen.reset();
+    bDialogOpen = false;
+    snowTextures.reset();
+    snowFlakes.reset();
+    nSnowTicks = 0;
+    setContentSize({w, h});
+    setAnchorPoint({0.f, 0.f});
+    return true;
+}
+
+Vec2 GraphicsBase::cornerToEngine(float x, float y, engine::Size content) const {
+    return {visibleOrigin.x + (x + content.width * 0.5f) * fScaleX,
+            visibleOrigin.y + fHeight - (y + content.height * 0.5f) * fScaleY};
+}
+
+Vec2 GraphicsBase::centreToEngine(float x, float y) const {
+    return {visibleOrigin.x + x * fScaleX, visibleOrigin.y + fHeight - y * fScaleY};
+}
+
+void GraphicsBase::addWidget(RefPtr<Node> widget, Node* parent) {
+    if (parent) {
+        int z = static_cast<int>(parent->childCount()) + 1;
+        parent->addChild(std::move(widget), z);
+    } else {
+        addChild(std::move(widget), nNextZ);
+        ++nNextZ;
+    }
+}
+
+engine::MenuItemImage* GraphicsBase::addButton(float x, float y, const std::string& normal,
+                                               const char* selected, const char* disabled,
+                                               ButtonCallback callback, Node* parent) {
+    std::string sel = selected ? selected : normal;
+    std::string dis = disabled ? disabled : sel;
+    auto item = engine::MenuItemImage::create(normal, sel, dis, std::move(callback));
+    item->setPosition(cornerToEngine(x, y, item->contentSize()));
+    auto menu = engine::Menu::create({item});
+    menu->setPosition(0.f, 0.f);
+    addWidget(menu, parent);
+    return item.get();
+}
+
+engine::Sprite* GraphicsBase::addGraphics(float x, float y, const std::string& file, Node* parent) {
+    auto sprite = engine::Sprite::create(file);
+    sprite->setScaleX(fScaleX);
+    sprite->setScaleY(fScaleY);
+    sprite->setPosition(cornerToEngine(x, y, sprite->contentSize()));
+    addWidget(sprite, parent);
+    return sprite.get();
+}
+
+engine::Label* GraphicsBase::addLabel(float x, float y, const std::string& text,
+                                      const std::string& font, int size, Node* parent) {
+    // Only the one advert font is honoured; every other name is the house font.
+    const std::string chosen = font == kAdvertFont ? font : std::string(fontName);
+    auto label = engine::Label::createWithTTF(
+        text, chosen, static_cast<float>(static_cast<double>(size) * 1.1), {},
+        engine::HAlign::Center, engine::VAlign::Top);
+    label->setPosition(centreToEngine(x, y));
+    addWidget(label, parent);
+    return label.get();
+}
+
+engine::Label* GraphicsBase::addLabel(float x, float y, const std::string& text, int size,
+                                      Node* parent) {
+    return addLabel(x, y, text, fontName, size, parent);
+}
+
+engine::BMLabel* GraphicsBase::addBMLabel(float x, float y, const std::string& text, int size,
+                                          Node* parent) {
+    auto label = engine::BMLabel::create(text, BMfontName, 0.f, engine::HAlign::Left, {});
+    label->setPosition(centreToEngine(x, y));
+    addWidget(label, parent);
+    label->setScale(static_cast<float>(static_cast<double>(size) * 1.6 /
+                                       static_cast<double>(fontUnit())));
+    return label.get();
+}
+
+engine::Label* GraphicsBase::showMessageBubble(float x, float y, const std::string& text, int size,
+                                               float rise) {
+    auto* label = addLabel(x, y, text, size, this);
+    label->setTextColor({255, 255, 255, 255});
+    label->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(3.0f, {0.f, rise + 50.f}),
+         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    return label;
+}
+
+engine::BMLabel* GraphicsBase::showMessageBubbleBM(float x, float y, const std::string& text,
+                                                   int size, float rise) {
+    auto* label = addBMLabel(x, y, text, size);
+    label->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(1.4f, {0.f, rise}),
+         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    return label;
+}
+
+engine::BMLabel* GraphicsBase::showMessageBubbleBMLong(float x, float y, const std::string& text,
+                                                       int size, float rise) {
+    auto* label = addBMLabel(x, y, text, size);
+    label->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(5.0f, {0.f, rise}),
+         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    return label;
+}
+
+void GraphicsBase::removeMessageBubble(Node* node) {
+    if (node) node->removeFromParent(true);
+}
+
+void GraphicsBase::removeDialogZoomed(GraphicsBase* dialog) {
+    if (!dialog) return;
+    if (auto* opener = dialog->parentScreen.get()) opener->bDialogOpen = false;
+    dialog->runAction(engine::Sequence::create(
+        {engine::ScaleTo::create(0.3f, 0.1f),
+         engine::CallFuncN::create([this](Node* n) { removeDialogZoomedDone(n); })}));
+}
+
+void GraphicsBase::removeDialogZoomedDone(Node* node) {
+    if (node) node->removeFromParent(true);
+}
+
+void GraphicsBase::removeCallback() {
+    if (observedNames.empty() || !observer || !Director::exists()) return;
+    auto& centre = Director::get().notifications();
+    while (!observedNames.empty()) {
+        centre.removeObserver(observer, observedNames.back());
+        observedNames.pop_back();
+    }
+}
+
+void GraphicsBase::updateLabelText(engine::BMLabel* label, double target, int steps) {
+    if (!label) return;
+    fCountTarget = static_cast<float>(target);
+    fCountSteps = static_cast<float>(steps);
+    // The label's number: its leading digits, 0 when it has none.
+    const double current = std::atoi(label->string().c_str());
+    const float diff = static_cast<float>(target - current);
+    fCountStep = diff / fCountSteps;
+    countLabelBM = label;
+    if (diff == 0.f) return;
+    schedule(kCountKey, [this](float dt) { updateLabel(dt); }, 0.f);
+    updateLabel(0.f);
+}
+
+void GraphicsBase::updateLabel(float) {
+    auto* label = countLabelBM.get();
+    fCountSteps -= 1.f;
+    if (fCountSteps != 0.f) {
+        if (label) label->setString(formatRounded(fCountTarget - fCountStep * fCountSteps));
+        return;
+    }
+    unschedule(kCountKey);
+    if (label) label->setString(formatRounded(fCountTarget));
+}
+
+std::string GraphicsBase::getBackupData() { return {}; }
+
+bool GraphicsBase::restoreData(std::string) { return true; }
+
+void GraphicsBase::notificationScore(int, const std::string*) {}
