@@ -11,6 +11,10 @@ Ref::~Ref() {
     if (m_weak->weakCount == 0) delete m_weak;
 }
 
+void detail::dropWeak(WeakBlock* block) {
+    if (block != nullptr && --block->weakCount == 0 && block->target == nullptr) delete block;
+}
+
 detail::WeakBlock* Ref::weakBlock() {
     if (m_weak == nullptr) m_weak = new detail::WeakBlock{this, 0};
     return m_weak;

@@ -38,7 +38,7 @@ struct PixelTransform {
     float a, b, c, d, tx, ty;
 
     PixelTransform(const Affine& w, float sx, float sy, float frameH)
-        : a(sx * w.a), b(-sy * w.b), c(sx * w.c), d(-sy * w.d), tx(sx * w.tx), ty(frameH - sy * w.ty) {}
+        : a(sx * w.a), b(-sy * w.b), c(sx * w.c), d(-sy * w.d), tx(sx * w.tx), ty(sy * w.ty) {}
 
     Point apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
     bool isAxisAligned() const { return std::fabs(b) < kDegenerate && std::fabs(c) < kDegenerate; }

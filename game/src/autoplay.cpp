@@ -20,6 +20,7 @@ namespace {
 // the game-over overlay, which opens 1.0 s after the last release.
 constexpr int kHandOverFrames = 600;
 constexpr int kPopupFrames = 240;
+constexpr int kSlideFrames = 30;
 // A game the bot plays longer than this is taken as stuck.
 constexpr int kMaxMovesPerGame = 100000;
 constexpr const char* kPlayButton = "play2.png";
@@ -56,6 +57,15 @@ bool Autoplay::waitFor(const auto& condition, int maxFrames) {
 }
 
 bool Autoplay::playMove(HelloWorld& game) {
+    // A fresh tray slides in from the right with its pieces on top of each
+    // other; a finger waits for it to settle, as a player's would.
+    const auto settled = [&game] {
+        for (const auto& piece : game.trayPieces)
+            if (auto* layer = piece->pieceLayer.get(); layer && layer->runningActionCount() > 0) return false;
+        return true;
+    };
+    if (!waitFor(settled, kSlideFrames)) return false;
+
     const size_t count = std::min(game.trayPieces.size(), size_t{kMaxTrayPieces});
     std::array<const PieceShape*, kMaxTrayPieces> shapes{};
     std::array<PieceBox, kMaxTrayPieces> boxes{};
@@ -79,7 +89,6 @@ bool Autoplay::playMove(HelloWorld& game) {
     const size_t before = game.trayPieces.size();
     const int filled = game.gridState().occupiedCount();
     m_director.step(false);
-    // Placed: the piece left the tray (or the tray was refilled), or blocks changed.
     return game.trayPieces.size() != before || game.gridState().occupiedCount() != filled;
 }
 

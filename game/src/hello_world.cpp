@@ -74,17 +74,20 @@ bool HelloWorld::init() {
 
     const auto w = static_cast<float>(nWidth);
     addBMLabel(static_cast<float>(nWidth / 2 - 100), 50, "XP:  ", kLabelSize);
-    xpLabel = addBMLabel(static_cast<float>(nWidth / 2 + 120), 50, formatXp(record->xppoints), kLabelSize);
-    xpLabel->setColor(kNumberColour);
-    xpLabel->setTag(game::tags::kXpLabel);
+    auto* xp = addBMLabel(static_cast<float>(nWidth / 2 + 120), 50, formatXp(record->xppoints), kLabelSize);
+    xp->setColor(kNumberColour);
+    xp->setTag(game::tags::kXpLabel);
+    xpLabel = xp;
     addBMLabel(205, 130, "SCORE: ", kLabelSize);
-    scoreLabel = addBMLabel(350, 130, std::to_string(record->sessionscore), kLabelSize);
-    scoreLabel->setColor(kNumberColour);
-    scoreLabel->setTag(game::tags::kScoreLabel);
+    auto* score = addBMLabel(350, 130, std::to_string(record->sessionscore), kLabelSize);
+    score->setColor(kNumberColour);
+    score->setTag(game::tags::kScoreLabel);
+    scoreLabel = score;
     addBMLabel(w - 260, 130, "BEST:  ", kLabelSize);
-    bestLabel = addBMLabel(w - 120, 130, std::to_string(record->bestscore), kLabelSize);
-    bestLabel->setColor(kNumberColour);
-    bestLabel->setTag(game::tags::kBestLabel);
+    auto* best = addBMLabel(w - 120, 130, std::to_string(record->bestscore), kLabelSize);
+    best->setColor(kNumberColour);
+    best->setTag(game::tags::kBestLabel);
+    bestLabel = best;
 
     auto* pause = addButton(40, 30, "pause.png", "pause.png", "pause.png",
                             [this](engine::Node* sender) { backCallback(sender); });
@@ -110,15 +113,13 @@ bool HelloWorld::init() {
             sprite->setTag(game::tags::kFirstCell + game::kBoardSize * i + j);
             cell->blockSprite = sprite;
             row.push_back(std::move(cell));
+            // The target rule reads the cell pictures' places; they never move.
+            if (i == 0) m_geometry.colX[j] = sprite->position().x;
+            if (j == 0) m_geometry.rowY[i] = sprite->position().y;
+            m_geometry.cellWidth = sprite->contentSize().width;
         }
         boardRows.push_back(std::move(row));
     }
-    // The target rule reads the cell pictures' places; they never move.
-    for (int k = 0; k < game::kBoardSize; ++k) {
-        m_geometry.colX[k] = boardRows[0][k]->blockSprite->position().x;
-        m_geometry.rowY[k] = boardRows[k][0]->blockSprite->position().y;
-    }
-    m_geometry.cellWidth = boardRows[0][0]->blockSprite->contentSize().width;
 
     DrawChip(-1);
 

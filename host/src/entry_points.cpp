@@ -65,16 +65,14 @@ JNIEXPORT void JNICALL Java_com_qn_nw_FSAds_ApiLoginResult(JNIEnv* env, jclass, 
                                                            jstring pid, jboolean success) {
     guard("ApiLoginResult", [&] {
         if (!hasEngine("ApiLoginResult")) return;
-        std::string payload = "0";
         if (success) {
             gameData* record = gameData::getData();
             record->uid = host::jni::toNative(env, uid);
             record->pwd = host::jni::toNative(env, pwd);  // save() puts it in the secret store
             record->pid = host::jni::toNative(env, pid);
             record->save();
-            payload = "1";
         }
-        post("userloggedin", payload);
+        post("userloggedin", success ? "1" : "0");
     });
 }
 

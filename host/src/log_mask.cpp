@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <array>
 
 namespace host {
@@ -23,12 +24,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // End (one past the closing quote) of the string token starting at `begin`,
 // or the end of the text when it is not closed.
 size_t stringEnd(std::string_view text, size_t begin) {
-    for (size_t i = begin + 1; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '"') {
-            return i + 1;
-        }
+    size_t i = begin + 1;
+    while (i < text.size()) {
+        i = text.find_first_of("\\\"", i);
+        if (i == std::string_view::npos) break;
+        if (text[i] == '"') return i + 1;
+        i += 2;  // the escaped character
     }
     return text.size();
 }
@@ -87,7 +88,9 @@ std::string mask(std::string_view text, int depth) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '"') {
-            out.push_back(text[i++]);
+            const size_t quote = std::min(text.find('"', i), text.size());
+            out.append(text.substr(i, quote - i));
+            i = quote;
             continue;
         }
         const size_t end = stringEnd(text, i);

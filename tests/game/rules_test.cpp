@@ -211,7 +211,7 @@ TEST(DragRules, PickUpBoxReachesThirtyUnitsOut) {
     EXPECT_EQ(dragLayerPosition(300, 400, 150), (Point{225, 500}));
 }
 
-TEST(Lines, RowsBreakBeforeColumns) {
+TEST(LineRules, RowsBreakBeforeColumns) {
     // Row 4 and column 4 are both full: the row goes, and the column, now
     // holed at row 4, stays.
     Grid g;

@@ -79,6 +79,9 @@ namespace {
 
 std::optional<Jars> g_processJars;  // what this process's JVM was made with
 
+// GTEST_SKIP returns from the function it is in; this one has nothing after it.
+void skip(const std::string& why) { GTEST_SKIP() << why; }
+
 std::string besideHostJar(const std::string& file) {
     return (std::filesystem::path(host::JavaHost::defaultJarPath()).parent_path() / file).string();
 }
@@ -99,7 +102,7 @@ void HostFixture::TearDown() {
 
 bool HostFixture::startHost(Jars jars, const std::string& settings) {
     if (g_processJars && *g_processJars != jars) {
-        GTEST_SKIP() << "this process's JVM holds other jars; run the case on its own (ctest does)";
+        skip("this process's JVM holds other jars; run the case on its own (ctest does)");
         return false;
     }
     host::JavaHostConfig config;
@@ -110,7 +113,7 @@ bool HostFixture::startHost(Jars jars, const std::string& settings) {
     }
     const std::string jar = config.jarPath.empty() ? host::JavaHost::defaultJarPath() : config.jarPath;
     if (!std::filesystem::exists(jar)) {
-        GTEST_SKIP() << "no host jar in this build: " << jar;
+        skip("no host jar in this build: " + jar);
         return false;
     }
     config.jvmOptions = {"-Dgridora.host.quiet=true", "-XX:+UseSerialGC"};
@@ -141,40 +144,50 @@ void HostFixture::stepFrames(int frames) {
 
 JNIEnv* HostFixture::env() const { return javaInvoke::getJNIEnv(); }
 
-std::string HostFixture::callStaticString(const char* cls, const char* method) const {
-    JNIEnv* e = env();
-    if (!e) return {};
-    jclass c = e->FindClass(cls);
-    if (!c) {
-        e->ExceptionClear();
-        return {};
-    }
-    std::string out;
-    if (jmethodID m = e->GetStaticMethodID(c, method, "()Ljava/lang/String;")) {
-        auto s = static_cast<jstring>(e->CallStaticObjectMethod(c, m));
-        if (s && !e->ExceptionCheck()) {
-            const char* chars = e->GetStringUTFChars(s, nullptr);
-            out = chars;
-            e->ReleaseStringUTFChars(s, chars);
-        }
-        if (s) e->DeleteLocalRef(s);
-    }
-    e->ExceptionClear();
-    e->DeleteLocalRef(c);
-    return out;
-}
+jstring HostFixture::javaString(const std::string& ascii) const { return env()->NewStringUTF(ascii.c_str()); }
 
-void HostFixture::callStaticVoid(const char* cls, const char* method) const {
-    JNIEnv* e = env();
+namespace {
+
+// Runs `call` with the class and static method looked up; clears any exception.
+template <class Call>
+void withStaticMethod(JNIEnv* e, const char* cls, const char* method, const char* signature, bool* threw,
+                      Call&& call) {
+    if (threw) *threw = false;
     if (!e) return;
     jclass c = e->FindClass(cls);
     if (!c) {
         e->ExceptionClear();
         return;
     }
-    if (jmethodID m = e->GetStaticMethodID(c, method, "()V")) e->CallStaticVoidMethod(c, m);
+    if (jmethodID m = e->GetStaticMethodID(c, method, signature)) call(c, m);
+    if (threw) *threw = e->ExceptionCheck();
     e->ExceptionClear();
     e->DeleteLocalRef(c);
+}
+
+}  // namespace
+
+std::string HostFixture::callStaticString(const char* cls, const char* method, const char* signature,
+                                          const std::vector<jvalue>& args, bool* threw) const {
+    JNIEnv* e = env();
+    std::string out;
+    withStaticMethod(e, cls, method, signature, threw, [&](jclass c, jmethodID m) {
+        auto s = static_cast<jstring>(e->CallStaticObjectMethodA(c, m, args.data()));
+        if (s && !e->ExceptionCheck()) {
+            const char* chars = e->GetStringUTFChars(s, nullptr);
+            out = chars;
+            e->ReleaseStringUTFChars(s, chars);
+        }
+        if (s) e->DeleteLocalRef(s);
+    });
+    return out;
+}
+
+void HostFixture::callStaticVoid(const char* cls, const char* method, const char* signature,
+                                 const std::vector<jvalue>& args, bool* threw) const {
+    JNIEnv* e = env();
+    withStaticMethod(e, cls, method, signature, threw,
+                     [&](jclass c, jmethodID m) { e->CallStaticVoidMethodA(c, m, args.data()); });
 }
 
 std::string jsonMember(const std::string& json, const char* name) {
@@ -214,6 +227,8 @@ TestEndpoint::TestEndpoint() : m_impl(std::make_unique<Impl>()) {
         res.status = a.status;
         res.set_content(a.body, "application/json");
     });
+    // One request per connection: a kept-alive connection would hold stop() for seconds.
+    impl->server.set_keep_alive_max_count(1);
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
 }

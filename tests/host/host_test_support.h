@@ -75,9 +75,14 @@ protected:
     void stepFrames(int frames);
 
     JNIEnv* env() const;
-    // Static String method of a Java class, no arguments ("" on any failure).
-    std::string callStaticString(const char* cls, const char* method) const;
-    void callStaticVoid(const char* cls, const char* method) const;
+    // A Java string from ASCII test text (JNI's own conversion is enough there).
+    jstring javaString(const std::string& ascii) const;
+    // Static methods of a Java class; a String result as text ("" on any
+    // failure). Exceptions are cleared; `threw` tells whether there was one.
+    std::string callStaticString(const char* cls, const char* method, const char* signature = "()Ljava/lang/String;",
+                                 const std::vector<jvalue>& args = {}, bool* threw = nullptr) const;
+    void callStaticVoid(const char* cls, const char* method, const char* signature = "()V",
+                        const std::vector<jvalue>& args = {}, bool* threw = nullptr) const;
 
     std::string recordedCalls() const { return callStaticString("com/qn/nw/FSAds", "recordedCalls"); }
 
@@ -86,6 +91,17 @@ protected:
     std::unique_ptr<engine::Director> m_director;
     std::unique_ptr<host::JavaHost> m_host;
 };
+
+inline jvalue objectArg(jobject o) {
+    jvalue v{};
+    v.l = o;
+    return v;
+}
+inline jvalue boolArg(bool b) {
+    jvalue v{};
+    v.z = b ? JNI_TRUE : JNI_FALSE;
+    return v;
+}
 
 // A JSON string member of a JSON object text ("" when missing or not a string).
 std::string jsonMember(const std::string& json, const char* name);

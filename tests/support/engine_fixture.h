@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 
 namespace engine {
 class Scene;
-}
+
+// Readable failure messages for points.
+inline void PrintTo(const Vec2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
+}  // namespace engine
 
 class EngineFixture : public ::testing::Test {
 protected:

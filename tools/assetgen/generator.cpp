@@ -52,6 +52,9 @@ Canvas renderPicture(const AssetEntry& e, FontLibrary& fonts) {
 GenerateResult generate(const Manifest& manifest, const std::string& outputDir, const std::vector<std::string>& only) {
     GenerateResult result;
     try {
+        for (const std::string& name : only)
+            if (std::none_of(manifest.assets.begin(), manifest.assets.end(), [&](const AssetEntry& e) { return e.name == name; }))
+                throw AssetError("no asset named " + name + " in the manifest");
         FontLibrary fonts;
         for (const auto& [name, file] : manifest.fonts) fonts.alias(name, file);
         const fs::path root(outputDir);

@@ -26,7 +26,7 @@ void lookRoundButton(Canvas& c, const Params& p, FontLibrary& fonts) {
     const std::string style = p.text("style", "raised");
     const float side = std::min(all.w, all.h);
     if (style == "raised") {
-        const float depth = side * 0.055f, radius = side * 0.43f;
+        const float depth = side * 0.055f, radius = side * 0.42f;
         const Vec2 centre{all.w * 0.5f, all.h * 0.5f - depth * 0.6f};
         const Shape face = circle(centre, radius);
         drawRaisedFace(c, face, squareAt(centre, radius * 2), hue, depth);

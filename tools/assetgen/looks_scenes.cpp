@@ -27,6 +27,9 @@ Rect playArea(Rect all) {
 bool inside(Rect r, Vec2 p) { return p.x >= r.x && p.x <= r.right() && p.y >= r.y && p.y <= r.bottom(); }
 
 // A wavy horizon: base line plus two sines with seeded phases.
+// Draws from `rng` are never two arguments of one call: argument order is
+// unspecified and compilers differ, so pictures would differ between
+// builds. Braced lists ({x, y}) are fine, they run left to right.
 std::function<float(float)> horizon(Rng& rng, float base, float amp, float wavelength) {
     const float k1 = 2 * kPi / wavelength, k2 = k1 * rng.uniform(1.7f, 2.6f);
     const float p1 = rng.uniform(0, 2 * kPi), p2 = rng.uniform(0, 2 * kPi);
@@ -80,7 +83,8 @@ void motifStars(Canvas& c, Rng& rng, Color accent, Color accent2) {
     for (int placed = 0, tries = 0; placed < 12 && tries < 400; ++tries) {
         const Vec2 at{rng.uniform(10, all.w - 10), rng.uniform(10, all.h - 10)};
         if (inside(calm, at)) continue;
-        sparkle(c, at, rng.uniform(5, 10), mix(kWhite, accent, 0.3f).withAlpha(rng.uniform(0.55f, 0.9f)));
+        const float size = rng.uniform(5, 10), alpha = rng.uniform(0.55f, 0.9f);
+        sparkle(c, at, size, mix(kWhite, accent, 0.3f).withAlpha(alpha));
         ++placed;
     }
 }
@@ -146,11 +150,12 @@ void motifForest(Canvas& c, Rng& rng, Color bottom, Color accent, Color accent2)
         c.fill(circle(at, r), lighten(accent2, 0.4f).withAlpha(0.8f));
         ++placed;
     }
-    layeredHorizon(c, rng, all.h * 0.78f, 3, 22, 700, mix(bottom, accent, 0.35f).withAlpha(0.45f),
+    // Low enough that the tallest trees stay under the tray's pieces.
+    layeredHorizon(c, rng, all.h * 0.855f, 3, 16, 700, mix(bottom, accent, 0.35f).withAlpha(0.45f),
                    darken(bottom, 0.35f).withAlpha(0.95f),
                    [&](float, const std::function<float(float)>& curve, Color col) {
                        for (float x = rng.uniform(-20, 20); x < all.w + 30; x += rng.uniform(26, 70))
-                           pine(c, {x, curve(x) + 6}, rng.uniform(40, 95), col);
+                           pine(c, {x, curve(x) + 6}, rng.uniform(34, 72), col);
                    });
 }
 
@@ -183,7 +188,8 @@ void motifAurora(Canvas& c, Rng& rng, Color accent, Color accent2) {
     const Rect all = whole(c);
     for (int i = 0; i < 90; ++i) {
         const Vec2 at{rng.uniform(0, all.w), all.h * std::pow(rng.uniform(0, 1), 1.3f)};
-        c.fill(circle(at, rng.uniform(0.5f, 1.4f)), kWhite.withAlpha(rng.uniform(0.2f, 0.7f)));
+        const float r = rng.uniform(0.5f, 1.4f), alpha = rng.uniform(0.2f, 0.7f);
+        c.fill(circle(at, r), kWhite.withAlpha(alpha));
     }
     // Curtains: a wide blurred band rising from a wavy lower edge, with a
     // faint brighter hem.

@@ -94,7 +94,8 @@ namespace {
 
 using rapidjson::Value;
 
-const std::set<std::string> kEntryKeys = {"name", "look", "width", "height", "stretch"};
+// "comment" is free text for whoever edits the file.
+const std::set<std::string> kEntryKeys = {"name", "look", "width", "height", "stretch", "comment"};
 
 Params::Value paramValue(const std::string& owner, const std::string& key, const Value& v) {
     if (v.IsNumber()) return v.GetDouble();

@@ -94,9 +94,10 @@ void drawCell(Canvas& c, Rect cell, CellVariant variant, Color tint) {
     case CellVariant::Landing:
         // Where a dragged piece will land: bright, with a glow that spills
         // into the gutter so neighbouring highlights join up.
-        c.shadow(slot, {0, 0}, 2.f * s, tint.withAlpha(0.55f));
-        c.fill(slot, Paint::radial(r.centre(), r.w * 0.75f, {{0.f, tint.withAlpha(0.62f)}, {1.f, tint.withAlpha(0.38f)}}));
-        c.fill(outline(roundedRect(r.inset(1.2f * s), 11 * s), 2.2f * s), tint.withAlpha(0.95f));
+        // Lit from the rim inwards, so it reads as light, not as a grey block.
+        c.shadow(slot, {0, 0}, 2.f * s, tint.withAlpha(0.6f));
+        c.fill(slot, Paint::radial(r.centre(), r.w * 0.72f, {{0.f, tint.withAlpha(0.22f)}, {1.f, tint.withAlpha(0.6f)}}));
+        c.fill(outline(roundedRect(r.inset(1.3f * s), 11 * s), 2.6f * s), tint.withAlpha(0.97f));
         break;
     case CellVariant::Hint:
         c.fill(slot, Paint::linear({0, r.y}, {0, r.bottom()}, tint.withAlpha(0.34f), tint.withAlpha(0.24f)));
@@ -137,7 +138,8 @@ void drawBoardPanel(Canvas& c, Rect area, const BoardStyle& st) {
 }
 
 void drawRaisedFace(Canvas& c, const Shape& face, Rect box, Color hue, float depth) {
-    c.shadow(translate(face, {0, depth + 1.5f}), {0, 0}, 2.5f, palette::kShadow.withAlpha(0.35f));
+    // The shadow scales with the button so small ones are not smudged.
+    c.shadow(translate(face, {0, depth * 1.3f}), {0, 0}, std::max(1.f, depth * 0.45f), palette::kShadow.withAlpha(0.4f));
     c.fill(translate(face, {0, depth}), darken(hue, 0.35f));
     c.fill(face, Paint::linear({0, box.y}, {0, box.bottom()},
                                {{0.f, lighten(hue, 0.28f)}, {0.6f, hue}, {1.f, darken(hue, 0.04f)}}));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/node.h"
 
@@ -51,7 +52,8 @@ protected:
     bool m_dirty = true;
 };
 
-struct BMFont;  // parsed .fnt file, shared by every label using it
+struct BMFont;    // parsed .fnt file, shared by every label using it
+struct BMLayout;  // where each glyph of the text goes
 
 class BMLabel : public Node {
 public:
@@ -72,6 +74,8 @@ protected:
 
     std::string m_text, m_fntFile;
     std::shared_ptr<const BMFont> m_font;  // shared by the font cache and labels
+    std::shared_ptr<const BMLayout> m_layout;  // made at setString, drawn at draw
+    std::vector<RefPtr<Texture>> m_pages;     // the font's pages, loaded at first draw
     float m_width = 0.f;
     HAlign m_h = HAlign::Left;
 };

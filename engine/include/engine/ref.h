@@ -19,6 +19,9 @@ struct WeakBlock {
     Ref* target = nullptr;
     uint32_t weakCount = 0;
 };
+// One WeakRef lets go of `block`, freeing it when it was the last user.
+// Out of line: inlined copies of it draw false use-after-free warnings.
+void dropWeak(WeakBlock* block);
 }  // namespace detail
 
 class Ref {
@@ -103,8 +106,7 @@ private:
         ++m_block->weakCount;
     }
     void drop() {
-        if (m_block && --m_block->weakCount == 0 && !m_block->target) delete m_block;
-        m_block = nullptr;
+        detail::dropWeak(std::exchange(m_block, nullptr));
     }
     detail::WeakBlock* m_block = nullptr;
 };

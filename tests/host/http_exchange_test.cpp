@@ -1,0 +1,175 @@
+// Service requests end to end: javaInvoke::executeHTTPRequest → the Java host
+// → a real HTTP endpoint on 127.0.0.1 → the answer queued in Java → drained by
+// the frame hook → "httpresponse" on the thread that steps the director.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/notification_center.h"
+#include "host/java_invoke.h"
+#include "host_test_support.h"
+
+namespace {
+
+using hosttest::jsonMember;
+using hosttest::TestEndpoint;
+
+constexpr const char* kCredential = "dGVzdDp0ZXN0MTIz";
+
+class Exchange : public hosttest::HostFixture {
+protected:
+    struct Seen {
+        std::string envelope;
+        std::thread::id thread;
+    };
+
+    void SetUp() override {
+        HostFixture::SetUp();
+        m_director->notifications().addObserver(this, "httpresponse", [this](const auto& payload) {
+            m_seen.push_back({payload.value_or(""), std::this_thread::get_id()});
+        });
+    }
+
+    std::string settingsFor(const std::string& url, const std::string& extra = {}) const {
+        return "service_url = " + url + "\nservice_credential = " + kCredential + "\n" + extra;
+    }
+
+    // Sends one request and steps until its envelope arrives.
+    bool sendAndWait(const std::string& tag, const std::string& body = R"({"k":"v"})") {
+        const size_t before = m_seen.size();
+        javaInvoke::executeHTTPRequest(tag, "/Score.svc/Rest/devid", body);
+        return stepUntil([&] { return m_seen.size() > before; });
+    }
+
+    TestEndpoint m_endpoint;
+    std::vector<Seen> m_seen;
+};
+
+TEST_F(Exchange, EndpointReceivesThePostAsSent) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    javaInvoke::executeHTTPRequest("login", "/users.svc/Rest/valid1", "{\"city\":\"New York\",\n\"x\":\"a\r\"}\n");
+    ASSERT_TRUE(stepUntil([&] { return !m_seen.empty(); }));
+    const auto received = m_endpoint.received();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& r = received[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/users.svc/Rest/valid1");
+    EXPECT_EQ(r.body, "{\"city\":\"New York\",\"x\":\"a\r\"}") << "line feeds go, spaces and CR stay";
+    auto header = [&r](const char* name) {
+        const auto it = r.headers.find(name);
+        return it == r.headers.end() ? std::string("(missing)") : it->second;
+    };
+    EXPECT_EQ(header("VelmorAuth"), std::string("Basic ") + kCredential);
+    EXPECT_EQ(header("Content-Type"), "application/json");
+    EXPECT_TRUE(m_log.contains("executeHTTPRequest"));
+}
+
+TEST_F(Exchange, AnswersArriveOnTheMainThreadByteForByte) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    std::string big = R"({"status":"success","backup":")";
+    big.append(1 << 20, 'A');
+    big += "\"}";
+    const std::string bodies[] = {
+        R"({"status":"success","name":"O\"Brien \\ \/ x"})",
+        "{\"status\":\"success\",\n\t\"lines\":\"a\\nb\"\r\n}",
+        R"({"status":"success","city":"Zürich","note":"東京 🎲"})",
+        " ",
+        big,
+    };
+    for (const auto& body : bodies) {
+        m_endpoint.answer({.status = 200, .body = body});
+        ASSERT_TRUE(sendAndWait("topscores")) << body.substr(0, 40);
+        const auto& seen = m_seen.back();
+        EXPECT_EQ(seen.thread, std::this_thread::get_id());
+        EXPECT_EQ(jsonMember(seen.envelope, "command"), "topscores");
+        EXPECT_EQ(jsonMember(seen.envelope, "data"), body) << body.substr(0, 40);
+    }
+}
+
+TEST_F(Exchange, EmptyAnswerPostsNothing) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    m_endpoint.answer({.status = 200, .body = ""});
+    m_log.clear();
+    javaInvoke::executeHTTPRequest("devkey", "/Score.svc/Rest/devid", "{}");
+    // The answer has been handled once its debug line is out.
+    ASSERT_TRUE(stepUntil([&] { return m_log.contains("CPP call success: "); }));
+    stepFrames(5);
+    EXPECT_TRUE(m_seen.empty());
+    EXPECT_FALSE(m_log.contains("httpresponse: "));
+}
+
+TEST_F(Exchange, FailedExchangesDeliverAFailureBody) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        TestEndpoint::Answer answer;
+        std::string data;  // expected "data"; empty: a failure with `error`
+        std::string error;
+    };
+    const std::string url = m_endpoint.url();
+    const std::string refused = "http://127.0.0.1:" + std::to_string(hosttest::closedPort());
+    const Case cases[] = {
+        {"refused connection", settingsFor(refused), {}, "", "cannot reach the service"},
+        {"time-out", settingsFor(url, "request_timeout_ms = 300\n"), {.hold = true}, "",
+         "the service did not answer in time"},
+        {"error page", settingsFor(url), {.status = 502, .body = "<html>Bad Gateway</html>"}, "",
+         "the service answered HTTP 502"},
+        {"JSON error answer passes", settingsFor(url),
+         {.status = 401, .body = R"({"status":"error","error":"unauthorized"})"},
+         R"({"status":"error","error":"unauthorized"})", ""},
+        {"no service address", "service_credential = x\n", {}, "", "the service address is not set"},
+    };
+    for (const auto& c : cases) {
+        m_host.reset();  // a new session reads the settings again
+        if (!startHost(hosttest::Jars::Host, c.settings)) return;
+        m_endpoint.answer(c.answer);
+        ASSERT_TRUE(sendAndWait("restore")) << c.name;
+        const std::string data = jsonMember(m_seen.back().envelope, "data");
+        if (!c.data.empty()) {
+            EXPECT_EQ(data, c.data) << c.name;
+        } else {
+            EXPECT_EQ(jsonMember(data, "status"), "error") << c.name << ": " << data;
+            EXPECT_EQ(jsonMember(data, "error"), c.error) << c.name;
+        }
+    }
+}
+
+// A subscriber as the screens are: keeps only envelopes with data whose
+// command is a tag it sent (exact comparison).
+struct TagSubscriber {
+    std::string tag;
+    std::vector<std::string> answers;
+    void subscribe(engine::NotificationCenter& centre) {
+        centre.addObserver(this, "httpresponse", [this](const engine::NotificationCenter::Payload& payload) {
+            const std::string envelope = payload.value_or("");
+            const std::string data = jsonMember(envelope, "data");
+            if (!data.empty() && jsonMember(envelope, "command") == tag) answers.push_back(data);
+        });
+    }
+};
+
+TEST_F(Exchange, TwoSubscribersEachSeeOnlyTheirOwnTag) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    TagSubscriber login{.tag = "login"};
+    TagSubscriber devkey{.tag = "devkey"};
+    login.subscribe(m_director->notifications());
+    devkey.subscribe(m_director->notifications());
+
+    m_endpoint.answer({.body = R"({"status":"success","n":"1"})"});
+    ASSERT_TRUE(sendAndWait("login"));
+    m_endpoint.answer({.body = R"({"status":"success","n":"2"})"});
+    ASSERT_TRUE(sendAndWait("devkey"));
+    // An answer whose command differs only in letter case is nobody's.
+    callStaticVoid("com/qn/nw/FSAds", "ApiHTTPResponse", "(Ljava/lang/String;Ljava/lang/String;)V",
+                   {hosttest::objectArg(javaString("LOGIN")), hosttest::objectArg(javaString(R"({"n":"3"})"))});
+
+    EXPECT_EQ(login.answers, std::vector<std::string>{R"({"status":"success","n":"1"})"});
+    EXPECT_EQ(devkey.answers, std::vector<std::string>{R"({"status":"success","n":"2"})"});
+    EXPECT_EQ(m_seen.size(), 3u);
+    m_director->notifications().removeAllObservers(&login);
+    m_director->notifications().removeAllObservers(&devkey);
+}
+
+}  // namespace
