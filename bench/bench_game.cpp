@@ -44,9 +44,10 @@ game::SavedGame savedFrom(const char* const rows[9], std::vector<int> shapes) {
 // A headless director in a temporary folder with a game screen resuming `saved`.
 class Bench {
 public:
-    explicit Bench(const game::SavedGame* saved) {
+    // Without `persistent` the stores keep their values in memory only.
+    explicit Bench(const game::SavedGame* saved, bool persistent = true) {
         char pattern[] = "/tmp/gridora-bench-XXXXXX";
-        m_dir = mkdtemp(pattern) ? pattern : "/tmp/gridora-bench";
+        if (persistent) m_dir = mkdtemp(pattern) ? pattern : "/tmp/gridora-bench";
         engine::setLogQuiet(true);
         m_director = std::make_unique<engine::Director>(
             engine::EngineConfig{.headless = true, .dataDir = m_dir, .seed = 7});
@@ -63,7 +64,7 @@ public:
         m_director.reset();
         gameData::resetForTests();
         std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
     }
     HelloWorld* start() {
         m_director->runWithScene(HelloWorld::scene());
@@ -93,11 +94,21 @@ void BM_IsGameOverRules(benchmark::State& state) {
 BENCHMARK(BM_IsGameOverRules);
 
 void BM_IsGameOverScreen(benchmark::State& state) {
-    const auto saved = savedFrom(kWorstBoard, {0, 4, 5});
+    // Resumed on an empty board (a save that is already over would restart),
+    // then given the worst-case board.
+    const char* const empty[9] = {".........", ".........", ".........", ".........", ".........",
+                                  ".........", ".........", ".........", "........."};
+    const auto saved = savedFrom(empty, {0, 4, 5});
     Bench bench(&saved);
     HelloWorld* screen = bench.start();
     if (!screen || screen->trayPieces.size() != 3) {
-        state.SkipWithError("the game screen did not come up with the worst-case board");
+        state.SkipWithError("the game screen did not come up with the three pieces");
+        return;
+    }
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) screen->boardRows[i][j]->nState = kWorstBoard[i][j] == 'X' ? 1 : 0;
+    if (!screen->isgameover()) {
+        state.SkipWithError("the worst-case board should be over");
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(screen->isgameover());
@@ -105,13 +116,14 @@ void BM_IsGameOverScreen(benchmark::State& state) {
 BENCHMARK(BM_IsGameOverScreen);
 
 // Releases a vertical bar of three that completes rows 7 and 8; the handler
-// places it, breaks both rows (18 flying blocks, three bubbles, nine store
-// writes) and checks for game over.
+// places it, breaks both rows (18 flying blocks, three bubbles, the three
+// score keys written once) and checks for game over. Arg 1: the store in
+// memory, which shows the handler without the store's committed writes.
 void BM_DropDoubleLineClear(benchmark::State& state) {
     const char* const rows[9] = {".........", ".........", ".........", ".........", ".........",
                                  ".........", ".........", ".XXXXXXXX", ".XXXXXXXX"};
     const auto saved = savedFrom(rows, {1, 4});
-    Bench bench(&saved);
+    Bench bench(&saved, state.range(0) == 0);
     HelloWorld* screen = bench.start();
     if (!screen) {
         state.SkipWithError("no game screen");
@@ -131,7 +143,7 @@ void BM_DropDoubleLineClear(benchmark::State& state) {
                 auto& cell = *screen->boardRows[i][j];
                 cell.nState = rows[i][j] == 'X' ? 1 : 0;
                 cell.imageName = cell.nState ? "text-box-blue1.png" : game::kEmptyCellImage;
-                cell.blockSprite->setTexture(cell.imageName);
+                if (auto* sprite = cell.blockSprite.get()) sprite->setTexture(cell.imageName);
             }
         }
         int index = -1;
@@ -153,10 +165,14 @@ void BM_DropDoubleLineClear(benchmark::State& state) {
         std::vector<game::PieceBox> boxes;
         for (const auto& p : screen->trayPieces) {
             auto* l = p->pieceLayer.get();
-            boxes.push_back({l->position().x, l->position().y, l->contentSize().width, l->contentSize().height});
+            if (l) boxes.push_back({l->position().x, l->position().y, l->contentSize().width, l->contentSize().height});
         }
         const auto pick = game::pickPointFor(index, boxes);
         const auto drop = game::fingerPointFor({6, 0}, screen->trayPieces[index]->shape, screen->boardGeometry());
+        if (!pick || !drop) {
+            state.SkipWithError("the bar of three cannot be dragged to its place");
+            return;
+        }
         touch.location = {pick->x, pick->y};
         screen->onTouchesBegan(touches);
         touch.location = {drop->x, drop->y};
@@ -166,7 +182,7 @@ void BM_DropDoubleLineClear(benchmark::State& state) {
         screen->onTouchesEnded(touches);
     }
 }
-BENCHMARK(BM_DropDoubleLineClear);
+BENCHMARK(BM_DropDoubleLineClear)->Arg(0)->Arg(1)->ArgName("memory_store");
 
 // One frame of a game screen with a half-full board, three pieces and a
 // line's blocks in flight (a row is broken again every 40 frames).

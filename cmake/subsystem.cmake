@@ -23,6 +23,9 @@ function(gridora_test name)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main gridora_warnings)
+  if(TARGET resources)
+    add_dependencies(test_${name} resources)  # tests draw and measure the real pictures and fonts
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${name};${ARG_LABELS}"
                ENVIRONMENT "GRIDORA_RESOURCES=${GRIDORA_RESOURCE_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

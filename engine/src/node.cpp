@@ -234,6 +234,9 @@ void Node::update(float) {}
 
 Action* Node::runAction(RefPtr<Action> action) {
     if (!action) return nullptr;
+    // One action object drives one target at a time; a running one is copied.
+    if (action->target() != nullptr) action = action->clone();
+    if (!action) return nullptr;
     Action* raw = action.get();
     Director::get().actionManager().addAction(std::move(action), this, !isActive(*this));
     return raw;

@@ -38,7 +38,7 @@ struct PixelTransform {
     float a, b, c, d, tx, ty;
 
     PixelTransform(const Affine& w, float sx, float sy, float frameH)
-        : a(sx * w.a), b(-sy * w.b), c(sx * w.c), d(-sy * w.d), tx(sx * w.tx), ty(sy * w.ty) {}
+        : a(sx * w.a), b(-sy * w.b), c(sx * w.c), d(-sy * w.d), tx(sx * w.tx), ty(frameH - sy * w.ty) {}
 
     Point apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
     bool isAxisAligned() const { return std::fabs(b) < kDegenerate && std::fabs(c) < kDegenerate; }
@@ -105,7 +105,8 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
 
     SDL_SetTextureColorMod(handle, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(handle, alpha);
-    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(handle, alpha == 255 && texture.isOpaque() ? SDL_BLENDMODE_NONE
+                                                                       : SDL_BLENDMODE_BLEND);
 
     // SDL flips inside the rect first and then turns it clockwise (y down)
     // about its centre: u gives the angle, and v pointing against the turned

@@ -3,6 +3,7 @@
 // director (tests do this) then draws nothing instead of touching freed
 // memory. All of this runs on the main thread.
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include <SDL.h>
@@ -25,6 +26,30 @@ std::unordered_set<Texture*>& liveTextures() {
 bool isAccelerated(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+}
+
+// Whether blending can be skipped for this picture. Only formats whose alpha
+// can be read cheaply are checked; anything else counts as translucent.
+bool isFullyOpaque(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette != nullptr || SDL_HasColorKey(s)) return false;
+    if (f->Amask == 0) return true;
+    if (f->BytesPerPixel != 4) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
+            if ((pixel & f->Amask) != f->Amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
 }
 
 }  // namespace
@@ -68,7 +93,9 @@ RefPtr<Texture> textureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface,
     // The software renderer stays on nearest sampling: its linear stretch
     // costs several times more, and headless pixels stay exact.
     if (isAccelerated(renderer)) SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
-    return Texture::adopt(renderer, handle, surface->w, surface->h, std::move(file), placeholder);
+    RefPtr<Texture> t = Texture::adopt(renderer, handle, surface->w, surface->h, std::move(file), placeholder);
+    t->setOpaque(isFullyOpaque(surface));
+    return t;
 }
 
 RefPtr<Texture> placeholderTexture(SDL_Renderer* renderer, std::string file) {

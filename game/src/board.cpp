@@ -65,12 +65,28 @@ int occupiedRunInColumn(const Grid& grid, int col) {
 
 bool isGameOver(const Grid& grid, std::span<const PieceShape* const> tray) {
     if (tray.empty()) return true;
+    // The empty runs through every cell, found once for all pieces: each is
+    // what findEmptyCol / findEmptyRow give for that cell.
+    std::array<std::array<uint8_t, kBoardSize>, kBoardSize> alongRow{}, alongCol{};
+    for (int a = 0; a < kBoardSize; ++a) {
+        for (int start = 0; start < kBoardSize;) {
+            int end = start;
+            while (end < kBoardSize && !grid.isOccupied(a, end)) ++end;
+            for (int k = start; k < end; ++k) alongRow[a][k] = static_cast<uint8_t>(end - start);
+            start = end + 1;
+        }
+        for (int start = 0; start < kBoardSize;) {
+            int end = start;
+            while (end < kBoardSize && !grid.isOccupied(end, a)) ++end;
+            for (int k = start; k < end; ++k) alongCol[k][a] = static_cast<uint8_t>(end - start);
+            start = end + 1;
+        }
+    }
     for (const PieceShape* piece : tray) {
         for (int j = 0; j < kBoardSize; ++j) {
             for (int k = 0; k < kBoardSize; ++k) {
-                if (grid.isOccupied(j, k)) continue;
-                if (findEmptyCol(grid, j, k) < piece->cols) continue;
-                if (findEmptyRow(grid, j, k) < piece->rows) continue;
+                // Occupied cells have runs of 0 and never pass.
+                if (alongRow[j][k] < piece->cols || alongCol[j][k] < piece->rows) continue;
                 const int row = j - piece->anchorRow;
                 const int col = k - piece->anchorCol;
                 if (row >= 0 && col >= 0 && canMoves(grid, row, col, *piece)) return false;

@@ -1,6 +1,8 @@
 // Dragging: picking a tray piece up, following the finger with the landing
 // cells lit, and on release placing the piece or sending it back, then the
 // line check, the refill and the game-over check.
+#include <utility>
+
 #include "engine/director.h"
 #include "game/hello_world.h"
 #include "game/saved_game.h"
@@ -71,6 +73,7 @@ void HelloWorld::onTouchesCancelled(const std::vector<engine::Touch*>& touches) 
 void HelloWorld::touchEnded(const std::vector<engine::Touch*>&) {
     layerDesign* piece = selectedPiece.get();
     if (!piece || !bDragging || bDialogOpen) return;
+    m_deferScoreWrites = true;
 
     const auto target = targetPosition(piece);
     if (target && CheckPossiblemoves(target->row, target->col, piece)) {
@@ -92,6 +95,8 @@ void HelloWorld::touchEnded(const std::vector<engine::Touch*>&) {
     }
 
     CheckBreakingRowCol();
+    m_deferScoreWrites = false;
+    if (std::exchange(m_scoreWritePending, false)) storeScores();
 
     if (trayPieces.empty()) {
         bTrayEntered = false;

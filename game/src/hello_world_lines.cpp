@@ -116,7 +116,10 @@ void HelloWorld::updateScore(int points) {
         if (auto* label = bestLabel.get()) label->setString(std::to_string(record->bestscore));
     }
     record->xppoints += points * 0.75;
-    storeScores();
+    if (m_deferScoreWrites)
+        m_scoreWritePending = true;
+    else
+        storeScores();
 
     if (auto* label = xpLabel.get()) {
         char text[64];

@@ -3,7 +3,6 @@
 // member is decoded, masked and encoded again.
 #include "host/log_mask.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -24,22 +23,94 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // End (one past the closing quote) of the string token starting at `begin`,
 // or the end of the text when it is not closed.
 size_t stringEnd(std::string_view text, size_t begin) {
-    size_t i = begin + 1;
-    while (i < text.size()) {
-        i = text.find_first_of("\\\"", i);
-        if (i == std::string_view::npos) break;
-        if (text[i] == '"') return i + 1;
-        i += 2;  // the escaped character
+    size_t quote = begin;
+    while ((quote = text.find('"', quote + 1)) != std::string_view::npos) {
+        size_t backslashes = 0;
+        while (quote - backslashes > begin + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return quote + 1;  // not itself escaped
     }
     return text.size();
 }
 
-// The decoded content of a complete string token, or false when it is not one.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool readHex4(std::string_view s, size_t at, char32_t& out) {
+    if (at + 4 > s.size()) return false;
+    out = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const int v = hexValue(s[i]);
+        if (v < 0) return false;
+        out = (out << 4) | static_cast<char32_t>(v);
+    }
+    return true;
+}
+
+void appendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The decoded content of a complete string token, or false when it is not
+// one (unclosed, or a bad escape). Runs of plain bytes are copied whole.
 bool decodeString(std::string_view token, std::string& out) {
-    rapidjson::Document doc;
-    doc.Parse(token.data(), token.size());
-    if (doc.HasParseError() || !doc.IsString()) return false;
-    out.assign(doc.GetString(), doc.GetStringLength());
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+    const std::string_view body = token.substr(1, token.size() - 2);
+    out.clear();
+    out.reserve(body.size());
+    size_t i = 0;
+    while (i < body.size()) {
+        const size_t slash = std::min(body.find('\\', i), body.size());
+        out.append(body.substr(i, slash - i));
+        if (slash == body.size()) break;
+        if (slash + 1 >= body.size()) return false;
+        const char e = body[slash + 1];
+        i = slash + 2;
+        switch (e) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': {
+                char32_t cp = 0;
+                if (!readHex4(body, i, cp)) return false;
+                i += 4;
+                char32_t low = 0;
+                if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= body.size() && body[i] == '\\' &&
+                    body[i + 1] == 'u' && readHex4(body, i + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                    cp = 0xFFFD;  // a lone surrogate
+                }
+                appendUtf8(cp, out);
+                break;
+            }
+            default:
+                return false;
+        }
+    }
     return true;
 }
 
@@ -59,11 +130,12 @@ bool isSecretName(std::string_view token) {
     return false;
 }
 
-// A cheap test before the scan; true for nested JSON too, whose names are escaped.
+// A cheap test before the scan; true for nested JSON too, whose names show
+// through its escaped quotes, and for any \u escape, which could spell a name.
 bool mayHoldSecrets(std::string_view text) {
     for (auto secret : kSecretNames)
         if (text.find(secret) != std::string_view::npos) return true;
-    return false;
+    return text.find("\\u") != std::string_view::npos;
 }
 
 std::string mask(std::string_view text, int depth);
@@ -71,8 +143,9 @@ std::string mask(std::string_view text, int depth);
 // A string value: kept, unless it carries JSON with secret members.
 void appendValueString(std::string_view token, int depth, std::string& out) {
     std::string content;
-    if (depth < kMaxDepth && token.find('\\') != std::string_view::npos && decodeString(token, content) &&
-        mayHoldSecrets(content)) {
+    // Nested JSON has escaped quotes, and its secret names show through them.
+    if (depth < kMaxDepth && token.find('\\') != std::string_view::npos && mayHoldSecrets(token) &&
+        decodeString(token, content)) {
         const std::string masked = mask(content, depth + 1);
         if (masked != content) {
             out += encodeString(masked);

@@ -7,6 +7,7 @@
 #include "data/game_data.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/file_utils.h"
 #include "engine_fixture.h"
 #include "game/hello_world.h"
 

@@ -175,6 +175,16 @@ TEST_F(ActionTest, StoppingAnActionFromOutsideAndZeroDurations) {
     stepFrames(1);
     EXPECT_EQ(m_node->position(), (Vec2{7, 8}));
     EXPECT_EQ(m_node->runningActionCount(), 0u);
+
+    // One action object given to two nodes drives both (the second gets a copy).
+    auto other = Node::create();
+    director().runningScene()->addChild(other);
+    auto shared = MoveBy::create(0.5f, {10, 0});
+    m_node->runAction(shared);
+    other->runAction(shared);
+    stepFrames(30);
+    EXPECT_EQ(m_node->position(), (Vec2{17, 8}));
+    EXPECT_EQ(other->position(), (Vec2{10, 0}));
 }
 
 TEST_F(ActionTest, AnimateShowsEachFrameForItsDelayThenRestoresOrKeepsTheLast) {

@@ -81,7 +81,7 @@ TEST_F(SavedGameFlow, RestoresAWellFormedSaveInTheOtherBlockSet) {
         const auto& piece = *screen->trayPieces[k];
         EXPECT_EQ(piece.imageName, colours[k]) << "the rotation continues after the three made first";
         const auto slot = game::traySlotPosition(k, piece.shape);
-        EXPECT_EQ(piece.pieceLayer->position(), (engine::Vec2{slot.x, slot.y})) << "no slide-in";
+        EXPECT_EQ(alive(piece.pieceLayer).position(), (engine::Vec2{slot.x, slot.y})) << "no slide-in";
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(SavedGameFlow, ARestoredGameThatIsOverStartsAgain) {
     ASSERT_NE(screen, nullptr);
     for (const auto& row : boardOf(*screen)) EXPECT_EQ(row, ".........");
     EXPECT_EQ(store().getInt("sessionscore"), 0);
-    EXPECT_EQ(screen->scoreLabel->string(), "0");
+    EXPECT_EQ(alive(screen->scoreLabel).string(), "0");
     ASSERT_EQ(screen->trayPieces.size(), 3u);
     EXPECT_TRUE(screen->bTrayEntered);
 }
@@ -180,7 +180,7 @@ TEST_F(SavedGameFlow, RefillComesBeforeTheGameOverCheck) {
     ASSERT_NE(screen, nullptr);
     drop(0, {4, 4});
     ASSERT_EQ(screen->trayPieces.size(), 3u);
-    EXPECT_GT(screen->trayPieces[0]->pieceLayer->position().x, 800.f) << "the new tray slides in";
+    EXPECT_GT(alive(screen->trayPieces[0]->pieceLayer).position().x, 800.f) << "the new tray slides in";
     EXPECT_FALSE(screen->isScheduled("delayShowPopup"));
     frames(70);
     EXPECT_EQ(overlayOf(*screen), nullptr);
@@ -275,5 +275,5 @@ TEST_F(SavedGameFlow, APauseSurvivesTheEndOfTheProcess) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(boardOf(*again), board);
     EXPECT_EQ(trayTypes(*again), types);
-    EXPECT_EQ(again->scoreLabel->string(), "3");
+    EXPECT_EQ(alive(again->scoreLabel).string(), "3");
 }

@@ -151,9 +151,9 @@ void GameFixture::lift(int index, float cx, float cy) {
     ASSERT_NE(screen, nullptr);
     std::vector<game::PieceBox> boxes;
     for (const auto& piece : screen->trayPieces) {
-        auto* layer = piece->pieceLayer.get();
-        boxes.push_back({layer->position().x, layer->position().y, layer->contentSize().width,
-                         layer->contentSize().height});
+        const auto& layer = alive(piece->pieceLayer);
+        boxes.push_back({layer.position().x, layer.position().y, layer.contentSize().width,
+                         layer.contentSize().height});
     }
     const auto pick = game::pickPointFor(index, boxes);
     ASSERT_TRUE(pick);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ protected:
     std::unique_ptr<engine::Director> m_director;
     engine::Vec2 m_last;
 };
+
+// The target of a non-owning reference; the test fails when it is gone.
+template <class T>
+T& alive(const engine::WeakRef<T>& ref) {
+    T* target = ref.get();
+    if (!target) throw std::runtime_error("a widget the test needs is gone");
+    return *target;
+}
 
 // Every node under `root` (itself included) with this tag.
 std::vector<engine::Node*> nodesWithTag(engine::Node* root, int tag);

@@ -108,7 +108,7 @@ TEST_F(Lines, TwoRowsAtOnceScoreEachWithItsBubble) {
     EXPECT_EQ(board[7], ".........");
     EXPECT_EQ(board[8], ".........");
     frames(10);
-    EXPECT_EQ(screen->scoreLabel->string(), "23");
+    EXPECT_EQ(alive(screen->scoreLabel).string(), "23");
 }
 
 TEST_F(Lines, BestScoreFollowsTheScoreAndAllThreeAreStored) {
@@ -121,8 +121,8 @@ TEST_F(Lines, BestScoreFollowsTheScoreAndAllThreeAreStored) {
     EXPECT_EQ(store().getInt("sessionscore"), 102);
     EXPECT_EQ(store().getInt("bestscore"), 102);
     EXPECT_DOUBLE_EQ(store().getDouble("xppoints"), 4.75);
-    EXPECT_EQ(screen->bestLabel->string(), "102");
-    EXPECT_EQ(screen->xpLabel->string(), "5");
+    EXPECT_EQ(alive(screen->bestLabel).string(), "102");
+    EXPECT_EQ(alive(screen->xpLabel).string(), "5");
 
     store().setInt("bestscore", 500);
     gameData::getData()->bestscore = 500;

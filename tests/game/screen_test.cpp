@@ -62,7 +62,7 @@ TEST_F(GameScreen, NewGameShowsAnEmptyBoardAndThreeSlidingPieces) {
     for (int k = 0; k < 3; ++k) {
         const auto& piece = *screen->trayPieces[k];
         const auto home = game::traySlotPosition(k, piece.shape);
-        EXPECT_EQ(piece.pieceLayer->position(), (engine::Vec2{home.x, home.y}));
+        EXPECT_EQ(alive(piece.pieceLayer).position(), (engine::Vec2{home.x, home.y}));
     }
 }
 
@@ -138,13 +138,13 @@ TEST_F(GameScreen, ReturnedPieceIsBackExactlyAsItWas) {
     HelloWorld* screen = startFrom({"", "", "", "", "pppp.pppp"}, {2, 0, 4});
     ASSERT_NE(screen, nullptr);
     layerDesign* piece = screen->trayPieces[1].get();
-    auto* layer = piece->pieceLayer.get();
+    auto* layer = &alive(piece->pieceLayer);
     const auto home = layer->position();
 
     lift(1, 399.5f, 737.5f);  // the cross centred on (4, 4): (4, 3) is taken
     EXPECT_TRUE(screen->bDragging);
     EXPECT_FLOAT_EQ(layer->scale(), 1.0f);
-    EXPECT_FLOAT_EQ(piece->cells[1][1]->blockSprite->scale(), 0.75f);
+    EXPECT_FLOAT_EQ(alive(piece->cells[1][1]->blockSprite).scale(), 0.75f);
     release();
 
     EXPECT_FALSE(screen->bDragging);
@@ -153,7 +153,7 @@ TEST_F(GameScreen, ReturnedPieceIsBackExactlyAsItWas) {
     for (const auto& row : piece->cells) {
         for (const auto& cell : row) {
             if (cell->nState == 1) {
-                EXPECT_FLOAT_EQ(cell->blockSprite->scale(), 1.0f);
+                EXPECT_FLOAT_EQ(alive(cell->blockSprite).scale(), 1.0f);
             }
         }
     }
@@ -167,14 +167,14 @@ TEST_F(GameScreen, PlacedPieceFillsItsCellsAndLeavesTheTray) {
     ASSERT_NE(screen, nullptr);
     auto* crossLayer = screen->trayPieces[1]->pieceLayer.get();
     const std::string crossPicture = screen->trayPieces[1]->imageName;
-    const auto barHome = screen->trayPieces[2]->pieceLayer->position();
+    const auto barHome = alive(screen->trayPieces[2]->pieceLayer).position();
 
     drop(1, {2, 2});
     EXPECT_FALSE(crossLayer->isVisible());
     ASSERT_EQ(screen->trayPieces.size(), 2u);
     EXPECT_EQ(screen->trayPieces[0]->nType, 2);
     EXPECT_EQ(screen->trayPieces[1]->nType, 4);
-    EXPECT_EQ(screen->trayPieces[1]->pieceLayer->position(), barHome) << "the tray is not re-packed";
+    EXPECT_EQ(alive(screen->trayPieces[1]->pieceLayer).position(), barHome) << "the tray is not re-packed";
     const std::vector<game::CellPos> cross = {{2, 3}, {3, 2}, {3, 3}, {3, 4}, {4, 3}};
     EXPECT_EQ(occupied(*screen), cross);
     for (auto p : cross) EXPECT_EQ(cellPicture(*screen, p.row, p.col), crossPicture);

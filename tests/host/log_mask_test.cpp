@@ -24,6 +24,7 @@ TEST(MaskSecrets, HidesTheFourMembersAndKeepsTheRest) {
         {"cut answer", R"({"status":"success","pass":"s3cr)", R"({"status":"success","pass":"***")"},
         {"not JSON at all", "<html>502 Bad Gateway</html>", "<html>502 Bad Gateway</html>"},
         {"escaped quote inside the secret", R"({"pass":"a\"b","n":1})", R"({"pass":"***","n":1})"},
+        {"name written with an escape", R"({"p\u0069d":"1"})", R"({"p\u0069d":"***"})"},
         {"inside an array", R"({"rows":[{"uid":"1","score":5}]})", R"({"rows":[{"uid":"***","score":5}]})"},
         {"", "", ""},
     };
@@ -37,6 +38,9 @@ TEST(MaskSecrets, HidesSecretsInsideTheEnvelopesData) {
     EXPECT_EQ(masked.find("ann@example.com"), std::string::npos) << masked;
     EXPECT_EQ(masked, host::makeResponseEnvelope(
                           R"({"status":"success","uid":"***","email":"***","name":"Ann"})", "profile"));
+    // JSON inside JSON inside JSON: the escapes double, the mask still applies.
+    const std::string twice = host::maskSecrets(host::makeResponseEnvelope(host::makeResponseEnvelope(body, "a"), "b"));
+    EXPECT_EQ(twice.find("u-77"), std::string::npos) << twice;
     // An envelope with nothing to hide is logged as it is.
     const std::string plain = host::makeResponseEnvelope(R"({"status":"success","rank":"3"})", "myrank");
     EXPECT_EQ(host::maskSecrets(plain), plain);

@@ -21,6 +21,11 @@ public:
     // The name it was loaded under ("pause.png"); empty for generated textures.
     const std::string& file() const { return m_file; }
     bool isPlaceholder() const { return m_placeholder; }
+    // Every pixel fully opaque (found when a picture loads). Drawn at full
+    // opacity it needs no blending, which the software renderer copies about
+    // three times faster: it matters for full-screen backgrounds.
+    bool isOpaque() const { return m_opaque; }
+    void setOpaque(bool opaque) { m_opaque = opaque; }
     SDL_Texture* handle() const { return m_handle; }
 
     // Takes ownership of the SDL texture.
@@ -42,6 +47,7 @@ private:
     int m_width = 0, m_height = 0;
     std::string m_file;
     bool m_placeholder = false;
+    bool m_opaque = false;
 };
 
 class Sprite : public Node {

@@ -148,4 +148,9 @@ private:
     void setCellPicture(CellDetail* cell, const std::string& file);
 
     game::BoardGeometry m_geometry;
+    // A release that breaks lines scores several times; its score writes are
+    // made once, when the release has been handled (each store write is a
+    // committed transaction).
+    bool m_deferScoreWrites = false;
+    bool m_scoreWritePending = false;
 };

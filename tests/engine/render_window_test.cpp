@@ -1,0 +1,171 @@
+// The window loop under SDL's dummy video driver: SDL events pushed between
+// frames come out as touches (mouse and fingers, in engine coordinates),
+// back-key presses, background and foreground, and quit; and pixels can be
+// read from a window too.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/scene.h"
+#include "engine/view.h"
+#include "render_support.h"
+
+using namespace render_test;
+
+namespace {
+
+class Recorder : public engine::Layer {
+public:
+    std::vector<std::string> events;
+
+    void onTouchesBegan(const std::vector<engine::Touch*>& t) override { note("began", t); }
+    void onTouchesMoved(const std::vector<engine::Touch*>& t) override { note("moved", t); }
+    void onTouchesEnded(const std::vector<engine::Touch*>& t) override { note("ended", t); }
+    void onKeyPressed(int code) override { events.push_back("key down " + std::to_string(code)); }
+    void onKeyReleased(int code) override { events.push_back("key up " + std::to_string(code)); }
+
+private:
+    void note(const char* what, const std::vector<engine::Touch*>& touches) {
+        for (const auto* t : touches)
+            events.push_back(std::string(what) + " " + std::to_string(t->id) + " " +
+                             std::to_string(int(t->location.x)) + "," + std::to_string(int(t->location.y)));
+    }
+};
+
+class RenderWindow : public EngineFixture {
+protected:
+    engine::EngineConfig makeConfig() override { return {.headless = false, .seed = 1}; }
+
+    void SetUp() override {
+        // ctest sets this; a direct run of the binary must not open a real window.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        EngineFixture::SetUp();
+        director().setView(director().createView("test", 400, 640));
+        ASSERT_TRUE(director().view());
+        if (director().view()->isOffscreen()) GTEST_SKIP() << "no window with this video driver";
+        director().setDesignResolution(800, 1280);
+        director().setFrameInterval(0.001);
+    }
+};
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+TEST_F(RenderWindow, SdlEventsBecomeInputEvents) {
+    auto recorder = engine::makeRef<Recorder>();
+    ASSERT_TRUE(recorder->init());
+    recorder->enableTouchesAllAtOnce();
+    recorder->setKeyboardEnabled(true);
+    runScene()->addChild(recorder);
+
+    // Each frame pushes what the next frame's poll will find.
+    int frame = 0;
+    std::vector<bool> animating;
+    director().addFrameHook([&] {
+        switch (++frame) {
+            case 1: push(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 160)); break;
+            case 2: push(mouseMotion(120, 160)); break;
+            case 3: push(mouseButton(SDL_MOUSEBUTTONUP, 120, 160)); break;
+            case 4:
+                push(mouseMotion(10, 10));  // no button down: nothing
+                push(key(SDL_KEYDOWN, SDLK_ESCAPE));
+                push(key(SDL_KEYUP, SDLK_ESCAPE));
+                push(key(SDL_KEYDOWN, SDLK_a));
+                push(key(SDL_KEYDOWN, SDLK_AC_BACK));
+                break;
+            case 5:
+                // Two fingers: the first is id 0, the second 1, wherever SDL numbers them.
+                push(finger(SDL_FINGERDOWN, 42, 0.5f, 0.25f));
+                push(finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f));
+                push(finger(SDL_FINGERUP, 42, 0.5f, 0.25f));
+                push(finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f));
+                break;
+            case 6: push(windowEvent(SDL_WINDOWEVENT_MINIMIZED)); break;
+            case 8: push(windowEvent(SDL_WINDOWEVENT_RESTORED)); break;
+            case 10: push(SDL_Event{.type = SDL_QUIT}); break;
+            default: break;
+        }
+        animating.push_back(director().isAnimating());
+    });
+    EXPECT_EQ(director().runWindowLoop(), 0);
+
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{
+                                    "began 0 200,960", "moved 0 240,960", "ended 0 240,960",
+                                    "key down 6", "key up 6", "key down 6",
+                                    "began 0 400,960", "began 1 200,640", "ended 0 400,960",
+                                    "moved 1 400,640"}));
+    // Minimised during frame 7, restored during frame 9, quit in frame 11.
+    ASSERT_EQ(animating.size(), 11u);
+    EXPECT_TRUE(animating[6]);
+    EXPECT_FALSE(animating[7]);
+    EXPECT_FALSE(animating[8]);
+    EXPECT_TRUE(animating[9]);
+}
+
+TEST_F(RenderWindow, PixelsAndScreenshotsOfAWindow) {
+    runScene()->addChild(engine::ColorLayer::create({0, 0, 255, 255}));
+    auto pixel = director().readPixel({400, 640});
+    ASSERT_TRUE(pixel);
+    EXPECT_TRUE(sameColor(*pixel, kBlue));
+
+    engine::testing::TempDir dir;
+    const std::string path = dir / "window.png";
+    ASSERT_TRUE(director().saveScreenshot(path));
+    Surface shot(IMG_Load(path.c_str()));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->w, 400);
+    EXPECT_EQ(shot->h, 640);
+}
+
+TEST(RenderWindowLoop, RefusesToRunWithoutAWindow) {
+    engine::testing::TempDir dir;
+    engine::setLogQuiet(true);
+    engine::Director director({.headless = true, .dataDir = dir / "data"});
+    EXPECT_EQ(director.runWindowLoop(), 1);
+    engine::setLogQuiet(false);
+}
+
+}  // namespace
