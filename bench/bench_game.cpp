@@ -13,6 +13,7 @@
 #include "engine/file_utils.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/texture_cache.h"
 #include "engine/user_default.h"
 #include "game/autoplay.h"
 #include "game/board.h"
@@ -131,6 +132,14 @@ void BM_DropDoubleLineClear(benchmark::State& state) {
     }
     std::unordered_set<engine::Node*> keep;
     for (const auto& child : screen->children()) keep.insert(child.get());
+    // Clearing up after a drop frees piece layers, which purges unused
+    // textures; in a game that happens only when a screen closes. Holding
+    // every block picture keeps the drops from reloading them.
+    std::vector<engine::RefPtr<engine::Texture>> held;
+    for (int colour = 0; colour < game::kColours; ++colour)
+        held.push_back(bench.director().textures().get(screen->getBlockImage(colour)));
+    held.push_back(bench.director().textures().get(game::kEmptyCellImage));
+    held.push_back(bench.director().textures().get(game::kLitCellImage));
 
     engine::Touch touch;
     const std::vector<engine::Touch*> touches{&touch};

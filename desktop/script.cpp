@@ -29,6 +29,11 @@ bool toInt(const std::string& s, int& out) {
     }
 }
 
+// Out of line: GCC 12 misreads the variant's inactive string when the push is inlined.
+[[gnu::noinline]] void add(ParsedScript& out, int line, Command command) {
+    out.commands.push_back(ScriptLine{line, std::move(command)});
+}
+
 }  // namespace
 
 ParsedScript parseScript(const std::string& text, const std::string& name, double frameInterval) {
@@ -62,13 +67,13 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
                 fail("bad frame count '" + a + "'");
                 break;
             }
-            out.commands.push_back({lineNo, Wait{frames}});
+            add(out, lineNo, Wait{frames});
         } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel" || cmd == "tap") {
             Pointer p;
             p.kind = cmd == "down" ? Pointer::Down : cmd == "move" ? Pointer::Move
                    : cmd == "up" ? Pointer::Up : cmd == "cancel" ? Pointer::Cancel : Pointer::Tap;
             if (args != 2 || !toFloat(w[1], p.x) || !toFloat(w[2], p.y)) { fail(cmd + " takes X Y in design units"); break; }
-            out.commands.push_back({lineNo, p});
+            add(out, lineNo, p);
         } else if (cmd == "drag") {
             Drag d;
             if ((args != 4 && args != 5) || !toFloat(w[1], d.x1) || !toFloat(w[2], d.y1) ||
@@ -77,16 +82,16 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
                 fail("drag takes X1 Y1 X2 Y2 [STEPS >= 1]");
                 break;
             }
-            out.commands.push_back({lineNo, d});
+            add(out, lineNo, d);
         } else if (cmd == "key") {
             if (args != 1 || w[1] != "back") { fail("key takes 'back'"); break; }
-            out.commands.push_back({lineNo, Key{engine::kKeyBack}});
+            add(out, lineNo, Key{engine::kKeyBack});
         } else if (cmd == "background" || cmd == "foreground") {
             if (args != 0) { fail(cmd + " takes no arguments"); break; }
-            out.commands.push_back({lineNo, Lifecycle{cmd == "background"}});
+            add(out, lineNo, Lifecycle{cmd == "background"});
         } else if (cmd == "screenshot" || cmd == "dump") {
             if (args != 1) { fail(cmd + " takes a file name"); break; }
-            out.commands.push_back({lineNo, Capture{cmd == "screenshot", w[1]}});
+            add(out, lineNo, Capture{cmd == "screenshot", w[1]});
         } else {
             fail("unknown command '" + cmd + "'");
             break;

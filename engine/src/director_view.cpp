@@ -4,6 +4,8 @@
 // The scene logic is in director.cpp; this file owns every SDL event call.
 #include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include <SDL.h>
@@ -38,6 +40,7 @@ public:
     std::optional<InputEvent> translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT:
+            case SDL_APP_TERMINATING:
                 return AppEvent{AppEvent::Quit};
             case SDL_APP_WILLENTERBACKGROUND:
                 return toBackground();
@@ -111,17 +114,11 @@ private:
     }
 
     int freeId() const {
-        int id = 0;
-        for (bool taken = true; taken; ) {
-            taken = false;
-            for (const auto& [finger, used] : m_fingers)
-                if (used == id) {
-                    taken = true;
-                    ++id;
-                    break;
-                }
+        for (int id = 0;; ++id) {
+            bool taken = false;
+            for (const auto& entry : m_fingers) taken = taken || entry.second == id;
+            if (!taken) return id;
         }
-        return id;
     }
 
     InputEvent touch(TouchPhase phase, int id, float px, float py) const {

@@ -26,6 +26,9 @@ namespace {
 
 // Larger sizes are damage; SDL_ttf would try to make a huge surface.
 constexpr int kMaxPixelSize = 512;
+// No label of the game holds more than a few hundred bytes: text from the
+// network beyond this is cut (at a character boundary) before SDL_ttf sees it.
+constexpr size_t kMaxTextBytes = 4096;
 
 struct FontNames {
     std::map<std::string, std::string> files;
@@ -64,6 +67,13 @@ std::string chooseFontFile(const std::string& font, int pixelSize) {
 }
 
 bool isBoxed(Size box) { return box.width > 0.f; }
+
+std::string capped(const std::string& text) {
+    if (text.size() <= kMaxTextBytes) return text;
+    size_t end = kMaxTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
 
 Size measureLines(TTF_Font* font, const std::string& text) {
     float width = 0.f;
@@ -117,7 +127,7 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
     label->m_box = box;
     label->m_h = h;
     label->m_v = v;
-    label->m_text = text;
+    label->m_text = capped(text);
     label->relayout();
     return label;
 }
@@ -125,8 +135,9 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
 Label::~Label() = default;
 
 void Label::setString(const std::string& text) {
-    if (text == m_text) return;
-    m_text = text;
+    const std::string kept = capped(text);
+    if (kept == m_text) return;
+    m_text = kept;
     relayout();
 }
 

@@ -25,6 +25,16 @@ constexpr int kSlideFrames = 30;
 constexpr int kMaxMovesPerGame = 100000;
 constexpr const char* kPlayButton = "play2.png";
 
+// Steps frames until the condition holds, at most `maxFrames`.
+template <class Condition>
+bool waitFor(engine::Director& director, const Condition& condition, int maxFrames) {
+    for (int n = 0; n < maxFrames; ++n) {
+        if (condition()) return true;
+        director.step(false);
+    }
+    return condition();
+}
+
 engine::MenuItemImage* findButton(engine::Node* node, const std::string& file) {
     if (auto* item = dynamic_cast<engine::MenuItemImage*>(node))
         if (item->normalFile() == file && item->isEnabled()) return item;
@@ -39,67 +49,59 @@ HelloWorld* Autoplay::findGame() const {
     engine::Scene* scene = m_director.runningScene();
     if (!scene) return nullptr;
     for (const auto& child : scene->children())
-        if (auto* game = dynamic_cast<HelloWorld*>(child.get())) return game;
+        if (auto* screen = dynamic_cast<HelloWorld*>(child.get())) return screen;
     return nullptr;
 }
 
-void Autoplay::touch(int phase, float x, float y) {
-    m_director.queueInput(engine::TouchEvent{
-        .phase = static_cast<engine::TouchPhase>(phase), .id = 0, .location = {x, y}});
+void Autoplay::touch(engine::TouchPhase phase, float x, float y) {
+    m_director.queueInput(engine::TouchEvent{.phase = phase, .id = 0, .location = {x, y}});
 }
 
-bool Autoplay::waitFor(const auto& condition, int maxFrames) {
-    for (int n = 0; n < maxFrames; ++n) {
-        if (condition()) return true;
-        m_director.step(false);
-    }
-    return condition();
-}
-
-bool Autoplay::playMove(HelloWorld& game) {
+bool Autoplay::playMove(HelloWorld& screen) {
     // A fresh tray slides in from the right with its pieces on top of each
     // other; a finger waits for it to settle, as a player's would.
-    const auto settled = [&game] {
-        for (const auto& piece : game.trayPieces)
+    const auto settled = [&screen] {
+        for (const auto& piece : screen.trayPieces)
             if (auto* layer = piece->pieceLayer.get(); layer && layer->runningActionCount() > 0) return false;
         return true;
     };
-    if (!waitFor(settled, kSlideFrames)) return false;
+    if (!waitFor(m_director, settled, kSlideFrames)) return false;
 
-    const size_t count = std::min(game.trayPieces.size(), size_t{kMaxTrayPieces});
+    const size_t count = std::min(screen.trayPieces.size(), size_t{kMaxTrayPieces});
     std::array<const PieceShape*, kMaxTrayPieces> shapes{};
     std::array<PieceBox, kMaxTrayPieces> boxes{};
     for (size_t k = 0; k < count; ++k) {
-        layerDesign* piece = game.trayPieces[k].get();
+        layerDesign* piece = screen.trayPieces[k].get();
         shapes[k] = &piece->shape;
         if (auto* layer = piece->pieceLayer.get())
             boxes[k] = {layer->position().x, layer->position().y, layer->contentSize().width,
                         layer->contentSize().height};
     }
-    const auto move = chooseMove(game.gridState(), std::span(shapes.data(), count));
+    const auto move = chooseMove(screen.gridState(), std::span(shapes.data(), count));
     if (!move) return false;
 
     const auto pick = pickPointFor(move->trayIndex, std::span(boxes.data(), count));
-    const auto drop = fingerPointFor(move->target, *shapes[move->trayIndex], game.boardGeometry());
+    const auto drop = fingerPointFor(move->target, *shapes[move->trayIndex], screen.boardGeometry());
     if (!pick || !drop) return false;
 
-    touch(static_cast<int>(engine::TouchPhase::Began), pick->x, pick->y);
-    touch(static_cast<int>(engine::TouchPhase::Moved), drop->x, drop->y);
-    touch(static_cast<int>(engine::TouchPhase::Ended), drop->x, drop->y);
-    const size_t before = game.trayPieces.size();
-    const int filled = game.gridState().occupiedCount();
+    touch(engine::TouchPhase::Began, pick->x, pick->y);
+    touch(engine::TouchPhase::Moved, drop->x, drop->y);
+    touch(engine::TouchPhase::Ended, drop->x, drop->y);
+    const size_t before = screen.trayPieces.size();
+    const int filled = screen.gridState().occupiedCount();
     m_director.step(false);
-    return game.trayPieces.size() != before || game.gridState().occupiedCount() != filled;
+    // A placed piece always leaves the tray (a refill takes it from 1 to 3).
+    return screen.trayPieces.size() != before || screen.gridState().occupiedCount() != filled;
 }
 
-bool Autoplay::tapPlayButton(HelloWorld& game) {
-    engine::Node* overlay = game.childByTag(tags::kOverlay);
+bool Autoplay::tapPlayButton(HelloWorld& screen) {
+    engine::Node* overlay = screen.childByTag(tags::kOverlay);
     auto* button = overlay ? findButton(overlay, kPlayButton) : nullptr;
     if (!button) return false;
     const auto size = button->contentSize();
     const auto at = button->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
-    touch(static_cast<int>(engine::TouchPhase::Began), at.x, at.y);
-    touch(static_cast<int>(engine::TouchPhase::Ended), at.x, at.y);
+    touch(engine::TouchPhase::Began, at.x, at.y);
+    touch(engine::TouchPhase::Ended, at.x, at.y);
     m_director.step(false);
     return true;
 }
@@ -107,35 +109,35 @@ bool Autoplay::tapPlayButton(HelloWorld& game) {
 AutoplayStats Autoplay::play(int games, std::FILE* out) {
     AutoplayStats stats;
     const auto start = std::chrono::steady_clock::now();
-    if (!waitFor([this] { return findGame() != nullptr; }, kHandOverFrames)) {
+    if (!waitFor(m_director, [this] { return findGame() != nullptr; }, kHandOverFrames)) {
         if (out) std::fprintf(out, "autoplay: no game screen appeared\n");
         return stats;
     }
 
     for (int g = 1; g <= games; ++g) {
-        HelloWorld* game = findGame();
-        if (!game) break;
+        HelloWorld* screen = findGame();
+        if (!screen) break;
         // Keep the screen alive across the frames of this game even if it is replaced.
-        auto hold = engine::retain(game);
+        auto hold = engine::retain(screen);
         int moves = 0;
-        while (!game->bDialogOpen && moves < kMaxMovesPerGame) {
-            if (!playMove(*game)) break;
+        while (!screen->bDialogOpen && moves < kMaxMovesPerGame) {
+            if (!playMove(*screen)) break;
             ++moves;
         }
         // No fit left: the overlay opens 1.0 s after the last release.
-        if (!waitFor([game] { return game->bDialogOpen; }, kPopupFrames)) {
+        if (!waitFor(m_director, [screen] { return screen->bDialogOpen; }, kPopupFrames)) {
             if (out) std::fprintf(out, "autoplay: game %d: no game-over overlay after %d moves\n", g, moves);
             break;
         }
-        const int score = game->record ? game->record->sessionscore : 0;
+        const int score = screen->record ? screen->record->sessionscore : 0;
         stats.scores.push_back(score);
         stats.moves += moves;
         stats.games = g;
         if (out) std::fprintf(out, "game %d: score %d, moves %d\n", g, score, moves);
 
         if (g == games) break;
-        if (!tapPlayButton(*game) ||
-            !waitFor([this, game] { return findGame() && findGame() != game; }, kHandOverFrames)) {
+        if (!tapPlayButton(*screen) ||
+            !waitFor(m_director, [this, screen] { return findGame() && findGame() != screen; }, kHandOverFrames)) {
             if (out) std::fprintf(out, "autoplay: game %d: could not start a new game\n", g);
             break;
         }

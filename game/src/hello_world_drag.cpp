@@ -10,7 +10,6 @@
 namespace {
 constexpr float kTrayScale = 0.75f;
 constexpr float kDragBlockScale = 0.75f;
-constexpr const char* kPopupKey = "delayShowPopup";
 }  // namespace
 
 void HelloWorld::onTouchesBegan(const std::vector<engine::Touch*>& touches) {

@@ -12,7 +12,6 @@
 #include "host/java_invoke.h"
 
 namespace {
-constexpr const char* kPopupKey = "delayShowPopup";
 constexpr int kGameOverMode = 1;
 constexpr int kPauseMode = 2;
 }  // namespace

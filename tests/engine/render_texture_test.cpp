@@ -18,14 +18,19 @@ using RenderTexture = RenderFixture;
 
 TEST_F(RenderTexture, CacheSharesAndPurgesOnlyUnusedTextures) {
     writeSolid("a.png", 8, 4, kRed);
-    writeSolid("b.png", 8, 4, kGreen);
     auto& cache = director().textures();
     auto held = cache.get("a.png");
     EXPECT_EQ(cache.get("a.png"), held);
     EXPECT_EQ(held->size(), (engine::Size{8, 4}));
     EXPECT_FALSE(held->isPlaceholder());
     EXPECT_EQ(held->file(), "a.png");
-    cache.get("b.png");
+    // Opaque pictures may skip blending; one translucent pixel forbids it.
+    EXPECT_TRUE(held->isOpaque());
+    writePicture("b.png", 8, 4, [](SDL_Surface* s) {
+        fill(s, {0, 0, 8, 4}, kGreen);
+        fill(s, {7, 3, 1, 1}, {0, 255, 0, 254});
+    });
+    EXPECT_FALSE(cache.get("b.png")->isOpaque());
     ASSERT_EQ(cache.size(), 2u);
 
     cache.purgeUnused();

@@ -81,6 +81,13 @@ TEST_F(TextLabel, MeasuresItsTextAtSetString) {
     EXPECT_EQ(inkOf(frame.get()).count, 0);
     EXPECT_EQ(one->info().kind, "Label");
     EXPECT_EQ(one->info().text, "");
+
+    // Damaged, endless text is cut at a character boundary, not drawn whole.
+    std::string endless;
+    while (endless.size() < 20000) endless += "\xC3\xA9";
+    one->setString(endless);
+    EXPECT_EQ(one->string().size(), 4096u);
+    EXPECT_TRUE(director().readPixel({400, 640}).has_value());
 }
 
 TEST_F(TextLabel, WrapsInItsBoxAndIsCutOffBelowIt) {

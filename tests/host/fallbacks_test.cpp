@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/director.h"
+#include "host/java_host.h"
 #include "host/java_invoke.h"
 #include "host_test_support.h"
 
@@ -101,6 +103,24 @@ TEST_F(Fallbacks, AJavaExceptionIsClearedAndLaterCallsStillWork) {
     EXPECT_EQ(javaInvoke::getFileDir(), "");
     EXPECT_TRUE(m_log.contains("Failed to find static method id of getFileDir"));
     EXPECT_FALSE(env()->ExceptionCheck());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JavaHostStart, SaysWhyWhenItCannotStart) {
+    // Without a director there is nothing to register the VM with.
+    auto noDirector = host::JavaHost::start({});
+    EXPECT_FALSE(noDirector.host);
+    EXPECT_NE(noDirector.error.find("director"), std::string::npos) << noDirector.error;
+
+    hosttest::TempDir dir;
+    engine::Director director({.headless = true, .dataDir = dir.path()});
+    auto noJar = host::JavaHost::start({.jarPath = dir.path() + "/missing.jar"});
+    EXPECT_FALSE(noJar.host);
+    EXPECT_EQ(noJar.error, "host jar not found: " + dir.path() + "/missing.jar");
+    EXPECT_EQ(director.javaVM(), nullptr);
 }
 
 }  // namespace

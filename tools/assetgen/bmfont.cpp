@@ -32,20 +32,20 @@ struct Baked {
 
 // One glyph: shadow, then outline, then the white fill, cropped to what is
 // visible. Offsets stay relative to the pen so layout is unchanged.
-Baked bake(const Font& ttf, char32_t cp, const BitmapFontSpec& spec) {
+Baked bake(const Font& ttf, char32_t cp, const BitmapFontStyle& style) {
     const GlyphInk ink = ttf.glyph(cp);
     Baked b;
     b.info.id = static_cast<int>(cp);
     b.info.xadvance = ink.advance;
     if (ink.mask.width() == 0) return b;
-    const int pad = static_cast<int>(spec.outline) + spec.shadowOffset + spec.shadowBlur + 2;
+    const int pad = static_cast<int>(style.outline) + style.shadowOffset + style.shadowBlur + 2;
     const Mask fill = ink.mask.padded(pad);
     // A small blur pushed to full strength is a soft-edged dilation.
-    const Mask edge = fill.blurred(static_cast<int>(spec.outline * 1.5f + 0.5f)).amplified(3.5f);
-    const Mask shadow = edge.blurred(spec.shadowBlur);
+    const Mask edge = fill.blurred(static_cast<int>(style.outline * 1.5f + 0.5f)).amplified(3.5f);
+    const Mask shadow = edge.blurred(style.shadowBlur);
     Canvas c(fill.width(), fill.height());
-    c.fillMask(shadow, 0, spec.shadowOffset, Paint::solid(spec.outlineColor.withAlpha(spec.shadowAlpha)));
-    c.fillMask(edge, 0, 0, Paint::solid(spec.outlineColor.withAlpha(spec.outlineAlpha)));
+    c.fillMask(shadow, 0, style.shadowOffset, Paint::solid(style.outlineColor.withAlpha(style.shadowAlpha)));
+    c.fillMask(edge, 0, 0, Paint::solid(style.outlineColor.withAlpha(style.outlineAlpha)));
     c.fillMask(fill, 0, 0, Paint::solid(kWhite));
     int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
     for (int y = 0; y < c.height(); ++y)
@@ -80,18 +80,18 @@ bool pack(std::vector<Baked*>& order, int w, int h, int spacing) {
 }  // namespace
 
 BuiltFont buildBitmapFont(const Font& ttf, const std::string& face, int size, const std::string& pageFile,
-                          const BitmapFontSpec& spec) {
+                          const BitmapFontStyle& style) {
     std::vector<Baked> baked;
-    for (int cp = spec.first; cp <= spec.last; ++cp) {
+    for (int cp = style.first; cp <= style.last; ++cp) {
         if (!ttf.hasGlyph(static_cast<char32_t>(cp)))
             throw AssetError("font " + face + " has no glyph for character " + std::to_string(cp));
-        baked.push_back(bake(ttf, static_cast<char32_t>(cp), spec));
+        baked.push_back(bake(ttf, static_cast<char32_t>(cp), style));
     }
     std::vector<Baked*> order;
     for (Baked& b : baked) order.push_back(&b);
     std::stable_sort(order.begin(), order.end(), [](const Baked* a, const Baked* b) { return a->info.height > b->info.height; });
     int w = 64, h = 64;
-    while (!pack(order, w, h, spec.spacing)) {
+    while (!pack(order, w, h, style.spacing)) {
         if (w > 4096) throw AssetError("bitmap font " + face + " does not fit a 4096 page");
         if (w == h) w *= 2;
         else h *= 2;
@@ -105,8 +105,8 @@ BuiltFont buildBitmapFont(const Font& ttf, const std::string& face, int size, co
         for (int y = 0; y < b.info.height; ++y)
             for (int x = 0; x < b.info.width; ++x) out.page.setPixel(b.info.x + x, b.info.y + y, b.pixels.pixel(x, y));
     }
-    for (int a = spec.first; a <= spec.last; ++a)
-        for (int b = spec.first; b <= spec.last; ++b)
+    for (int a = style.first; a <= style.last; ++a)
+        for (int b = style.first; b <= style.last; ++b)
             if (const int k = ttf.kerning(static_cast<char32_t>(a), static_cast<char32_t>(b)); k != 0)
                 out.font.kernings.push_back({a, b, k});
     return out;

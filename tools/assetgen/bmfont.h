@@ -31,7 +31,7 @@ struct BitmapFont {
     int kerning(int first, int second) const;
 };
 
-struct BitmapFontSpec {
+struct BitmapFontStyle {
     int first = 32, last = 126;
     float outline = 2.f;      // px of dark edge around the fill
     float outlineAlpha = 0.85f;
@@ -49,7 +49,7 @@ struct BuiltFont {
 
 // Throws AssetError when a glyph of the range is missing from the font.
 BuiltFont buildBitmapFont(const Font& ttf, const std::string& face, int size, const std::string& pageFile,
-                          const BitmapFontSpec& spec);
+                          const BitmapFontStyle& style);
 std::string writeFnt(const BitmapFont& font);
 
 struct FntResult {

@@ -47,22 +47,22 @@ void lookBitmapFont(const AssetEntry& e, const std::string& outputPath, FontLibr
     const std::string pageName = p.text("page", fs::path(e.name).stem().string() + ".png");
     if (!isSafeRelativePath(pageName) || pageName.find('/') != std::string::npos)
         throw AssetError(e.name + ": \"page\" must be a plain file name beside the font");
-    BitmapFontSpec spec;
-    spec.first = p.integer("first", spec.first);
-    spec.last = p.integer("last", spec.last);
-    if (spec.first < 32 || spec.last > 0x10ffff || spec.first > spec.last || spec.last - spec.first > 1000)
+    BitmapFontStyle style;
+    style.first = p.integer("first", style.first);
+    style.last = p.integer("last", style.last);
+    if (style.first < 32 || style.last > 0x10ffff || style.first > style.last || style.last - style.first > 1000)
         throw AssetError(e.name + ": \"first\"..\"last\" must be a range of at most 1000 characters from 32");
-    spec.outline = p.number("outline", spec.outline);
-    spec.outlineAlpha = p.number("outlineAlpha", spec.outlineAlpha);
-    spec.outlineColor = p.color("outlineColor", palette::kInk);
-    spec.shadowOffset = p.integer("shadowOffset", spec.shadowOffset);
-    spec.shadowBlur = p.integer("shadowBlur", spec.shadowBlur);
-    spec.shadowAlpha = p.number("shadowAlpha", spec.shadowAlpha);
-    if (spec.outline < 0 || spec.outline > 8 || spec.shadowOffset < 0 || spec.shadowOffset > 8 || spec.shadowBlur < 0 ||
-        spec.shadowBlur > 8)
+    style.outline = p.number("outline", style.outline);
+    style.outlineAlpha = p.number("outlineAlpha", style.outlineAlpha);
+    style.outlineColor = p.color("outlineColor", palette::kInk);
+    style.shadowOffset = p.integer("shadowOffset", style.shadowOffset);
+    style.shadowBlur = p.integer("shadowBlur", style.shadowBlur);
+    style.shadowAlpha = p.number("shadowAlpha", style.shadowAlpha);
+    if (style.outline < 0 || style.outline > 8 || style.shadowOffset < 0 || style.shadowOffset > 8 || style.shadowBlur < 0 ||
+        style.shadowBlur > 8)
         throw AssetError(e.name + ": outline and shadow sizes must be from 0 to 8 px");
     const Font& ttf = fonts.get(p.text("font", "bold"), size);
-    const BuiltFont built = buildBitmapFont(ttf, p.text("face", ttf.family()), size, pageName, spec);
+    const BuiltFont built = buildBitmapFont(ttf, p.text("face", ttf.family()), size, pageName, style);
     savePng(built.page, (fs::path(outputPath).parent_path() / pageName).string());
     writeTextFile(outputPath, writeFnt(built.font));
 }

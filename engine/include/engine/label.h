@@ -26,6 +26,7 @@ public:
                                        HAlign h = HAlign::Center, VAlign v = VAlign::Top);
     ~Label() override;
 
+    // Text beyond 4096 bytes (only damaged data is that long) is cut off.
     void setString(const std::string& text);
     const std::string& string() const { return m_text; }
     // The font file in use after name mapping.

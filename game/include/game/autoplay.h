@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/input.h"
+
 namespace engine {
 class Director;
 }
@@ -37,12 +39,11 @@ public:
 
     // Queues the touches of the bot's next move and steps one frame; false
     // when no piece fits (the game is over) or the move could not be made.
-    bool playMove(HelloWorld& game);
+    bool playMove(HelloWorld& screen);
 
 private:
-    bool waitFor(const auto& condition, int maxFrames);
-    bool tapPlayButton(HelloWorld& game);
-    void touch(int phase, float x, float y);
+    bool tapPlayButton(HelloWorld& screen);
+    void touch(engine::TouchPhase phase, float x, float y);
 
     engine::Director& m_director;
 };

@@ -142,6 +142,9 @@ public:
     float fBubbleX = 0.f, fBubbleY = 0.f;
 
 private:
+    // The scheduler key of the delayed game-over overlay.
+    static constexpr const char* kPopupKey = "delayShowPopup";
+
     void touchEnded(const std::vector<engine::Touch*>& touches);
     void storeScores();
     void openDialog(engine::RefPtr<GraphicsBase> dialog);

@@ -1,0 +1,79 @@
+// The runner's script and option parsing: what each command becomes, and
+// that a bad line is reported with its number before anything runs.
+#include <gtest/gtest.h>
+
+#include "options.h"
+#include "script.h"
+
+namespace {
+
+constexpr double kInterval = static_cast<double>(1.0f / 60.0f);
+
+TEST(Script, CommandsAndComments) {
+    auto s = desktop::parseScript(
+        "# a game\n"
+        "wait 30\n"
+        "wait 1.5s   # ninety frames\n"
+        "\n"
+        "tap 400 640\n"
+        "drag 10 20 30 40 5\n"
+        "drag 1 2 3 4\n"
+        "key back\n"
+        "background\nforeground\n"
+        "screenshot out.png\n"
+        "dump scene.json\n",
+        "s.txt", kInterval);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.commands.size(), 10u);
+    EXPECT_EQ(std::get<desktop::Wait>(s.commands[0].command).frames, 30);
+    EXPECT_EQ(std::get<desktop::Wait>(s.commands[1].command).frames, 90);
+    EXPECT_EQ(s.commands[1].line, 3);
+    auto tap = std::get<desktop::Pointer>(s.commands[2].command);
+    EXPECT_EQ(tap.kind, desktop::Pointer::Tap);
+    EXPECT_EQ(tap.x, 400.f);
+    EXPECT_EQ(std::get<desktop::Drag>(s.commands[3].command).steps, 5);
+    EXPECT_EQ(std::get<desktop::Drag>(s.commands[4].command).steps, 10);
+    EXPECT_EQ(std::get<desktop::Key>(s.commands[5].command).code, 6);
+    EXPECT_FALSE(std::get<desktop::Capture>(s.commands[9].command).screenshot);
+}
+
+TEST(Script, BadLinesNameTheirNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"wait\n", "s.txt:1: "},
+        {"wait -3\n", "s.txt:1: "},
+        {"wait 2m\n", "s.txt:1: "},
+        {"tap 1\n", "s.txt:1: "},
+        {"wait 1\ntap 1 x\n", "s.txt:2: "},
+        {"drag 1 2 3 4 0\n", "s.txt:1: "},
+        {"key home\n", "s.txt:1: "},
+        {"\n\njump 1 2\n", "s.txt:3: unknown command 'jump'"},
+        {"screenshot\n", "s.txt:1: "},
+        {"tap nan 3\n", "s.txt:1: "},
+    };
+    for (auto [text, prefix] : cases) {
+        auto s = desktop::parseScript(text, "s.txt", kInterval);
+        EXPECT_EQ(s.error.rfind(prefix, 0), 0u) << text << " gave '" << s.error << "'";
+    }
+}
+
+TEST(Options, ParsesAndRejects) {
+    const char* good[] = {"gridora", "--headless", "--seed", "7", "--frames", "30", "--data-dir", "/tmp/x",
+                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json"};
+    auto r = desktop::parseOptions(15, const_cast<char**>(good));
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless && r.options.noHost);
+    EXPECT_EQ(r.options.seed, 7u);
+    EXPECT_EQ(r.options.frames, 30);
+    EXPECT_EQ(r.options.autoplay, 2);
+    EXPECT_EQ(r.options.dataDir, "/tmp/x");
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"gridora", "--frames"}, {"gridora", "--frames", "-1"}, {"gridora", "--seed", "x"},
+        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}};
+    for (auto argv : bad) {
+        auto b = desktop::parseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
+        EXPECT_FALSE(b.error.empty()) << argv.back();
+    }
+}
+
+}  // namespace
