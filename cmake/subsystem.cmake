@@ -26,7 +26,12 @@ function(gridora_test name)
   if(TARGET resources)
     add_dependencies(test_${name} resources)  # tests draw and measure the real pictures and fonts
   endif()
+  # One label per binary (a list would split into separate properties here).
+  set(label ${name})
+  if(ARG_LABELS)
+    set(label ${ARG_LABELS})
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${name};${ARG_LABELS}"
+    PROPERTIES LABELS ${label}
                ENVIRONMENT "GRIDORA_RESOURCES=${GRIDORA_RESOURCE_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -26,10 +26,21 @@ struct FileCloser {
 
 FileUtils::FileUtils(std::string resourceRoot) : m_root(std::move(resourceRoot)) {}
 
-void FileUtils::setSearchPaths(std::vector<std::string> paths) { m_paths = std::move(paths); }
+void FileUtils::setSearchPaths(std::vector<std::string> paths) {
+    m_paths = std::move(paths);
+    m_found.clear();
+}
 
 std::string FileUtils::fullPathFor(const std::string& file) const {
     if (file.empty()) return {};
+    if (auto it = m_found.find(file); it != m_found.end()) return it->second;
+    std::string found = search(file);
+    // Only hits are remembered: a file that appears later is still found.
+    if (!found.empty()) m_found.emplace(file, found);
+    return found;
+}
+
+std::string FileUtils::search(const std::string& file) const {
     const fs::path name(file);
     if (name.is_absolute()) return isThere(name) ? file : std::string();
 

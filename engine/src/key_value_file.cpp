@@ -191,7 +191,8 @@ std::string KeyValueFile::open() {
     if (!prepare("INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
                  "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
                  m_upsert) ||
-        !prepare("DELETE FROM kv WHERE key = ?1", m_delete))
+        !prepare("DELETE FROM kv WHERE key = ?1", m_delete) || !prepare("BEGIN IMMEDIATE", m_begin) ||
+        !prepare("COMMIT", m_commit))
         return sqlite3_errmsg(m_db.get());
 
     Statement rows;
@@ -235,8 +236,24 @@ void KeyValueFile::remove(const std::string& key) {
     if (m_db) erase(key);
 }
 
+void KeyValueFile::beginGroup() {
+    // The transaction starts lazily, so a group that sets nothing new costs nothing.
+    ++m_groupDepth;
+}
+
+void KeyValueFile::endGroup() {
+    if (m_groupDepth == 0) return;
+    if (--m_groupDepth > 0 || !m_groupOpen) return;
+    m_groupOpen = false;
+    if (run(m_commit.get())) return;
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // Nothing of the group reached the file: write every value again next time.
+    for (auto& entry : m_values) entry.second.isOnDisk = false;
+}
+
 bool KeyValueFile::write(const std::string& key, const StoredValue& value) {
     if (!m_db) return false;
+    if (m_groupDepth > 0 && !m_groupOpen) m_groupOpen = run(m_begin.get());
     sqlite3_stmt* s = m_upsert.get();
     sqlite3_bind_text64(s, 1, key.data(), key.size(), kBorrowed, SQLITE_UTF8);
     sqlite3_bind_int(s, 2, static_cast<int>(value.type));

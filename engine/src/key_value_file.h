@@ -47,6 +47,11 @@ public:
 
     bool isPersistent() const { return m_db != nullptr; }
 
+    // Sets between begin and end share one transaction: one commit for all.
+    // Nested groups join the outer one.
+    void beginGroup();
+    void endGroup();
+
 private:
     struct DbCloser {
         void operator()(sqlite3* db) const;
@@ -72,6 +77,10 @@ private:
     Db m_db;  // null: memory only
     Statement m_upsert;
     Statement m_delete;
+    Statement m_begin;
+    Statement m_commit;
+    int m_groupDepth = 0;
+    bool m_groupOpen = false;  // BEGIN ran for the current group
     std::unordered_map<std::string, Entry> m_values;
     bool m_isFailingWrites = false;  // a failure is logged once, not per set
 };

@@ -111,8 +111,8 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     // SDL flips inside the rect first and then turns it clockwise (y down)
     // about its centre: u gives the angle, and v pointing against the turned
     // rect's down direction means a vertical flip.
-    double angle = std::atan2(double(u.y), double(u.x)) * 180.0 / std::numbers::pi;
-    const double rad = angle * std::numbers::pi / 180.0;
+    const double rad = std::atan2(double(u.y), double(u.x));
+    double angle = rad * 180.0 / std::numbers::pi;
     const bool mirrored = -std::sin(rad) * v.x + std::cos(rad) * v.y < 0.0;
     int flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
     if (mirrored && std::fabs(std::fabs(angle) - 180.0) < kAngleSnap) {

@@ -98,3 +98,11 @@ void UserDefault::remove(const std::string& key) { m_file->remove(key); }
 bool UserDefault::isPersistent() const { return m_file->isPersistent(); }
 
 }  // namespace engine
+
+namespace engine {
+
+UserDefault::Batch::Batch(UserDefault& store) : m_store(store) { m_store.m_file->beginGroup(); }
+
+UserDefault::Batch::~Batch() { m_store.m_file->endGroup(); }
+
+}  // namespace engine

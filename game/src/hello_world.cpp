@@ -162,6 +162,8 @@ void HelloWorld::setCellPicture(CellDetail* cell, const std::string& file) {
 
 void HelloWorld::storeScores() {
     auto& store = engine::Director::get().userDefault();
+    // The three scores belong together: one durable write for all of them.
+    engine::UserDefault::Batch batch(store);
     store.setInt("bestscore", record->bestscore);
     store.setInt("sessionscore", record->sessionscore);
     store.setDouble("xppoints", record->xppoints);

@@ -15,17 +15,22 @@ bool isAnyOf(std::string_view s, std::initializer_list<std::string_view> names) 
     return false;
 }
 
+// The member, or null. (RapidJSON 1.1's member iterators compare ambiguously
+// under C++20, so lookups go through HasMember.)
+const rapidjson::Value* memberOf(const rapidjson::Value& object, const char* name) {
+    return object.HasMember(name) ? &object[name] : nullptr;
+}
+
 // A cell object, or none when it is not one the game could have written.
 std::optional<SavedCell> readCell(const rapidjson::Value& v) {
     if (!v.IsObject()) return std::nullopt;
     SavedCell cell;
-    if (auto c = v.FindMember("c"); c != v.MemberEnd()) {
-        if (!c->value.IsInt()) return std::nullopt;
-        cell.state = c->value.GetInt();
+    if (const auto* c = memberOf(v, "c")) {
+        if (!c->IsInt()) return std::nullopt;
+        cell.state = c->GetInt();
         if (cell.state != 0 && cell.state != 1) return std::nullopt;
     }
-    if (auto f = v.FindMember("f"); f != v.MemberEnd() && f->value.IsString())
-        cell.image.assign(f->value.GetString(), f->value.GetStringLength());
+    if (const auto* f = memberOf(v, "f"); f && f->IsString()) cell.image.assign(f->GetString(), f->GetStringLength());
     return cell;
 }
 
@@ -58,13 +63,12 @@ std::optional<SavedGame> parseSavedGame(std::string_view text) {
     doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
 
-    auto grid = doc.FindMember("grid");
-    if (grid == doc.MemberEnd() || !grid->value.IsArray() || grid->value.Size() != kBoardSize)
-        return std::nullopt;
+    const auto* grid = memberOf(doc, "grid");
+    if (!grid || !grid->IsArray() || grid->Size() != kBoardSize) return std::nullopt;
 
     SavedGame saved;
     for (rapidjson::SizeType r = 0; r < kBoardSize; ++r) {
-        const auto& row = grid->value[r];
+        const auto& row = (*grid)[r];
         if (!row.IsArray() || row.Size() != kBoardSize) return std::nullopt;
         for (rapidjson::SizeType c = 0; c < kBoardSize; ++c) {
             auto cell = readCell(row[c]);
@@ -73,9 +77,8 @@ std::optional<SavedGame> parseSavedGame(std::string_view text) {
         }
     }
 
-    if (auto shapes = doc.FindMember("shapes");
-        shapes != doc.MemberEnd() && shapes->value.IsArray()) {
-        const auto& list = shapes->value;
+    if (const auto* shapes = memberOf(doc, "shapes"); shapes && shapes->IsArray()) {
+        const auto& list = *shapes;
         for (rapidjson::SizeType k = 0; k < list.Size() && k < kMaxTrayPieces; ++k)
             saved.shapes.push_back(readShape(list[k]));
     }

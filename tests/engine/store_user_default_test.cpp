@@ -212,6 +212,32 @@ bool runAndCrash(const std::function<void()>& body) {
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+TEST_F(StoreTest, ABatchCommitsTogetherAndSurvivesACrashAfterIt) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    ASSERT_TRUE(runAndCrash([&] {
+        UserDefault s(path);
+        {
+            UserDefault::Batch outer(s);
+            s.setInt("bestscore", 102);
+            {
+                UserDefault::Batch inner(s);  // joins the outer group
+                s.setInt("sessionscore", 102);
+            }
+            s.setDouble("xppoints", 76.5);
+            EXPECT_EQ(s.getInt("sessionscore"), 102);  // reads see the group at once
+        }
+        {
+            UserDefault::Batch unfinished(s);  // dies before its end: none of it counts
+            s.setInt("bestscore", 999);
+            ::_exit(s.isPersistent() ? 0 : 1);
+        }
+    }));
+    UserDefault s(path);
+    EXPECT_EQ(s.getInt("bestscore"), 102);
+    EXPECT_EQ(s.getInt("sessionscore"), 102);
+    EXPECT_EQ(s.getDouble("xppoints"), 76.5);
+}
+
 TEST_F(StoreTest, CommittedSetsSurviveACrash) {
     const std::string path = m_dir / "UserDefault.sqlite";
     { UserDefault(path).setInt("bestscore", 10); }  // an earlier, clean run

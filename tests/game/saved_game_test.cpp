@@ -132,7 +132,7 @@ TEST(SavedGame, DamagedTextsReadAsNoSavedGame) {
 
 TEST(SavedGame, CellMembersMissingOrOfOtherTypes) {
     // The game always writes both members; when one is missing or "f" is not
-    // a text, the design's defaults apply: "c" 0, "f" the empty text.
+    // a text, the reading defaults apply: "c" 0, "f" the empty text.
     const auto noC = parseSavedGame(saveText(gridWithCell(3, 3, "{\"f\":\"text-box-red1.png\"}")));
     ASSERT_TRUE(noC);
     EXPECT_EQ(noC->grid[3][3], (SavedCell{0, "text-box-red1.png"}));

@@ -36,6 +36,19 @@ public:
     void remove(const std::string& key);
 
     bool isPersistent() const;  // false when it fell back to memory
+
+    // Sets made while a Batch lives are committed together when it ends:
+    // values that belong together (the three scores) cost one durable write.
+    class Batch {
+    public:
+        explicit Batch(UserDefault& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        UserDefault& m_store;
+    };
     const std::string& path() const { return m_path; }
 
 private:
