@@ -13,29 +13,12 @@
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "scratch_dir.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/view.h"
 
 namespace {
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gridora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string path() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A headless director running one empty scene on the 800 x 1280 design area.
 struct Stage {

@@ -9,28 +9,10 @@
 #include <string>
 
 #include "engine/log.h"
+#include "scratch_dir.h"
 #include "engine/user_default.h"
 
 namespace {
-
-// A temp folder for one benchmark's store, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gridora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const char* name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 void markPersistence(benchmark::State& state, const engine::UserDefault& store) {
     if (!store.isPersistent()) state.SkipWithError("store fell back to memory");

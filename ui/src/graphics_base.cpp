@@ -166,31 +166,31 @@ engine::BMLabel* GraphicsBase::addBMLabel(float x, float y, const std::string& t
     return label.get();
 }
 
+void GraphicsBase::riseAndRemove(Node* bubble, float duration, float distance) {
+    bubble->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(duration, {0.f, distance}),
+         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+}
+
 engine::Label* GraphicsBase::showMessageBubble(float x, float y, const std::string& text, int size,
                                                float rise) {
     auto* label = addLabel(x, y, text, size, this);
     label->setTextColor({255, 255, 255, 255});
-    label->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(3.0f, {0.f, rise + 50.f}),
-         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    riseAndRemove(label, 3.0f, rise + 50.f);
     return label;
 }
 
 engine::BMLabel* GraphicsBase::showMessageBubbleBM(float x, float y, const std::string& text,
                                                    int size, float rise) {
     auto* label = addBMLabel(x, y, text, size);
-    label->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(1.4f, {0.f, rise}),
-         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    riseAndRemove(label, 1.4f, rise);
     return label;
 }
 
 engine::BMLabel* GraphicsBase::showMessageBubbleBMLong(float x, float y, const std::string& text,
                                                        int size, float rise) {
     auto* label = addBMLabel(x, y, text, size);
-    label->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(5.0f, {0.f, rise}),
-         engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
+    riseAndRemove(label, 5.0f, rise);
     return label;
 }
 

@@ -105,6 +105,8 @@ public:
 protected:
     // Adds a widget by the z-order rule.
     void addWidget(engine::RefPtr<engine::Node> widget, engine::Node* parent);
+    // A bubble's life: rise by `distance` over `duration`, then leave the screen.
+    void riseAndRemove(engine::Node* bubble, float duration, float distance);
 };
 
 // The shape of every screen's static scene(): a scene holding one new screen
