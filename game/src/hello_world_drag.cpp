@@ -27,8 +27,14 @@ void HelloWorld::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
             const auto s = layer->contentSize();
             if (!game::touchHitsPiece(tx, ty, {p.x, p.y, s.width, s.height})) continue;
 
-            fDragStartX = p.x;
-            fDragStartY = p.y;
+            // A piece caught while the tray slides in: the slide would keep
+            // pulling it away from the finger, and a return would end mid-way.
+            if (layer->runningActionCount() > 0) {
+                layer->stopAllActions();
+                layer->setPosition(piece->trayHome);
+            }
+            fDragStartX = piece->trayHome.x;
+            fDragStartY = piece->trayHome.y;
             nSelectedIndex = static_cast<int>(k);
             selectedPiece = piece;
             bDragging = true;

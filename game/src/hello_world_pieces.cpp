@@ -58,6 +58,7 @@ layerDesign* HelloWorld::DrawChip(int type) {
     layer->initBase(w, h);
     const auto at = game::traySlotPosition(slot, piece->shape);
     layer->setPosition(at.x, at.y);
+    piece->trayHome = {at.x, at.y};
     layer->setScale(kTrayScale);
     layer->setTag(game::tags::kFirstPiece + slot);
     piece->pieceLayer = layer.get();

@@ -162,6 +162,31 @@ TEST_F(GameScreen, ReturnedPieceIsBackExactlyAsItWas) {
     EXPECT_EQ(occupied(*screen).size(), 8u);
 }
 
+TEST_F(GameScreen, APieceCaughtWhileTheTraySlidesInStaysWithTheFinger) {
+    HelloWorld::nMode = 1;
+    m_director->runWithScene(HelloWorld::scene());
+    HelloWorld* screen = game();
+    ASSERT_NE(screen, nullptr);
+    frames(6);  // half-way through the slide-in
+    layerDesign* piece = screen->trayPieces[0].get();
+    auto* layer = &alive(piece->pieceLayer);
+    const auto home = game::traySlotPosition(0, piece->shape);
+    const auto mid = layer->position();
+    ASSERT_GT(mid.x, home.x);
+
+    const engine::Vec2 finger{mid.x + 10.f, mid.y + 10.f};
+    touch(engine::TouchPhase::Began, finger);
+    frames(1);
+    ASSERT_TRUE(screen->bDragging);
+    const auto lifted = layer->position();
+    frames(12);  // the slide would have ended by now
+    EXPECT_EQ(layer->position(), lifted);
+
+    touch(engine::TouchPhase::Ended, {750.f, 40.f});  // off the board: back to the tray
+    frames(1);
+    EXPECT_EQ(layer->position(), (engine::Vec2{home.x, home.y}));
+}
+
 TEST_F(GameScreen, PlacedPieceFillsItsCellsAndLeavesTheTray) {
     HelloWorld* screen = startFrom(kEmpty, {2, 0, 4});
     ASSERT_NE(screen, nullptr);

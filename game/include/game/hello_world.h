@@ -61,6 +61,8 @@ public:
     // The rules' copy of the shape `cells` was built from; neither changes
     // after the piece is made.
     game::PieceShape shape;
+    // Engine position of the layer in its tray slot (where the slide-in ends).
+    engine::Vec2 trayHome;
 };
 
 class HelloWorld : public GraphicsBase {
