@@ -83,6 +83,11 @@ JavaHostStart JavaHost::start(const JavaHostConfig& config) {
         "-Djava.class.path=" + classPath,
         "-Dgridora.core.library=" + core,
         "-Xrs",  // leave SIGINT and SIGTERM to the game
+        // A small host: the serial collector and the quick compiler start
+        // faster and use less memory than the server defaults.
+        "-XX:+UseSerialGC",
+        "-XX:TieredStopAtLevel=1",
+        "-XX:-UsePerfData",
     };
     options.insert(options.end(), config.jvmOptions.begin(), config.jvmOptions.end());
 

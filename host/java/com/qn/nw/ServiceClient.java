@@ -36,7 +36,8 @@ final class ServiceClient {
     private final Duration requestTimeout;
     private final Delivery delivery;
     private final ExecutorService executor;
-    private final HttpClient client;
+    private final Duration connectTimeout;
+    private HttpClient client;  // made on the first request: it costs start-up time
 
     ServiceClient(HostSettings settings, Delivery delivery) {
         String url = settings.get(HostSettings.SERVICE_URL, "");
@@ -53,13 +54,20 @@ final class ServiceClient {
             return t;
         };
         this.executor = Executors.newCachedThreadPool(daemons);
-        this.client = HttpClient.newBuilder()
-            .version(HttpClient.Version.HTTP_1_1)
-            .followRedirects(HttpClient.Redirect.NEVER)
-            .connectTimeout(Duration.ofMillis(
-                Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS))))
-            .executor(executor)
-            .build();
+        this.connectTimeout = Duration.ofMillis(
+            Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
+    }
+
+    private synchronized HttpClient client() {
+        if (client == null) {
+            client = HttpClient.newBuilder()
+                .version(HttpClient.Version.HTTP_1_1)
+                .followRedirects(HttpClient.Redirect.NEVER)
+                .connectTimeout(connectTimeout)
+                .executor(executor)
+                .build();
+        }
+        return client;
     }
 
     void close() {
@@ -75,7 +83,7 @@ final class ServiceClient {
             return;
         }
         try {
-            client.sendAsync(request, HttpResponse.BodyHandlers.ofByteArray())
+            client().sendAsync(request, HttpResponse.BodyHandlers.ofByteArray())
                 .whenComplete((response, error) -> delivery.deliver(tag, answer(response, error)));
         } catch (RuntimeException e) {  // e.g. the executor was shut down
             delivery.deliver(tag, failure("the request could not be started"));
