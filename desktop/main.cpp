@@ -12,6 +12,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "game/autoplay.h"
+#include "host/java_invoke.h"
 #include "host_start.h"
 #include "options.h"
 #include "runner.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     auto* application = engine::Application::instance();
     application->initContextAttributes();
     application->applicationDidFinishLaunching();
+
+    // The answer comes back as "httpresponse", logged by the bridge itself.
+    if (!opt.requestPath.empty()) javaInvoke::executeHTTPRequest("request", opt.requestPath, opt.requestBody);
 
     int rc = 0;
     desktop::Runner runner(director);

@@ -29,6 +29,7 @@ const char* usage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --dump-scene FILE   write the running scene's node tree as JSON at exit\n"
            "  --no-host           no Java VM: every host call takes its fallback\n"
+           "  --request PATH JSON send one service request through the host at start (tag \"request\")\n"
            "  --help              this text\n";
 }
 
@@ -65,6 +66,13 @@ ParseResult parseOptions(int argc, char** argv) {
             if (const char* v = value("a file")) o.screenshot = v;
         } else if (arg == "--dump-scene") {
             if (const char* v = value("a file")) o.dumpScene = v;
+        } else if (arg == "--request") {
+            const char* path = value("a path and a JSON body");
+            const char* body = path ? value("a JSON body") : nullptr;
+            if (path && body) {
+                o.requestPath = path;
+                o.requestBody = body;
+            }
         } else if (arg == "--seed") {
             uint32_t n = 0;
             if (const char* v = value("a number")) {

@@ -18,6 +18,9 @@ struct Options {
     std::string script;
     std::string screenshot;
     std::string dumpScene;
+    // A service request sent once at start (bridge check): path and JSON body.
+    std::string requestPath;
+    std::string requestBody;
 };
 
 struct ParseResult {
