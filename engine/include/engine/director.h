@@ -1,7 +1,7 @@
 // The director owns the scene stack, the frame loop and the engine's services.
 // One director exists at a time; the launcher (or a test) creates it and it is
 // reached through Director::get() — the one process-wide handle of the engine,
-// as the design's screens expect a platform engine to be.
+// as the game's screens expect a platform engine to be.
 //
 // A frame, Director::step():
 //   1. frame hooks (the host's answer queue is drained here),
