@@ -15,26 +15,12 @@ using engine::CallFuncN;
 using engine::MoveBy;
 using engine::MoveTo;
 using engine::Node;
-using engine::RefPtr;
 using engine::Sequence;
 using engine::Vec2;
 
 namespace {
 
-class ActionTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        m_node = Node::create();
-        runScene()->addChild(m_node);
-    }
-    void TearDown() override {
-        m_node.reset();
-        EngineFixture::TearDown();
-    }
-    uint64_t frame() { return director().frameCount(); }
-    RefPtr<Node> m_node;
-};
+using ActionTest = RunningNodeFixture;
 
 TEST_F(ActionTest, MoveByEndsOnItsLastFrameAtTheExactTarget) {
     m_node->setPosition(10.3f, 20.7f);

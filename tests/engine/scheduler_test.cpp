@@ -15,20 +15,7 @@ using engine::Node;
 
 namespace {
 
-class SchedulerTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        m_node = Node::create();
-        runScene()->addChild(m_node);
-    }
-    void TearDown() override {
-        m_node.reset();
-        EngineFixture::TearDown();
-    }
-    uint64_t frame() { return director().frameCount(); }
-    engine::RefPtr<Node> m_node;
-};
+using SchedulerTest = RunningNodeFixture;
 
 struct TimerCase {
     const char* name;

@@ -51,3 +51,14 @@ void EngineFixture::tap(engine::Vec2 at, int id) {
     touch(engine::TouchPhase::Began, at, id);
     touch(engine::TouchPhase::Ended, at, id);
 }
+
+void RunningNodeFixture::SetUp() {
+    EngineFixture::SetUp();
+    m_node = engine::Node::create();
+    runScene()->addChild(m_node);
+}
+
+void RunningNodeFixture::TearDown() {
+    m_node.reset();
+    EngineFixture::TearDown();
+}

@@ -12,6 +12,7 @@
 #include "engine/director.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
+#include "engine/node.h"
 
 namespace engine {
 class Scene;
@@ -45,4 +46,13 @@ protected:
 private:
     std::filesystem::path m_dataDir;
     std::unique_ptr<engine::Director> m_director;
+};
+
+// One node in a running scene, so its timers and actions advance.
+class RunningNodeFixture : public EngineFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    uint64_t frame() { return director().frameCount(); }
+    engine::RefPtr<engine::Node> m_node;
 };

@@ -56,15 +56,20 @@ int GraphicsBase::fontSize(double k) {
     return static_cast<int>(static_cast<double>(fontUnit()) * k);
 }
 
-bool GraphicsBase::initBase() {
-    if (!Layer::init()) return false;
-    setKeyboardEnabled(true);
+// A screen prepared again starts its z counter and dialog state afresh.
+void GraphicsBase::resetScreenState() {
     nNextZ = 0;
     parentScreen.reset();
     bDialogOpen = false;
     snowTextures.reset();
     snowFlakes.reset();
     nSnowTicks = 0;
+}
+
+bool GraphicsBase::initBase() {
+    if (!Layer::init()) return false;
+    setKeyboardEnabled(true);
+    resetScreenState();
     visibleSize = Director::get().visibleSize();
     visibleOrigin = Director::get().visibleOrigin();
     fWidth = visibleSize.width;
@@ -87,12 +92,7 @@ bool GraphicsBase::initBase(float w, float h) {
     fHeight = static_cast<float>(nHeight);
     fScaleX = fWidth / fWidth;
     fScaleY = fHeight / fHeight;
-    nNextZ = 0;
-    parentScreen.reset();
-    bDialogOpen = false;
-    snowTextures.reset();
-    snowFlakes.reset();
-    nSnowTicks = 0;
+    resetScreenState();
     setContentSize({w, h});
     setAnchorPoint({0.f, 0.f});
     return true;

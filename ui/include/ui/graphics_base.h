@@ -105,6 +105,7 @@ public:
 protected:
     // Adds a widget by the z-order rule.
     void addWidget(engine::RefPtr<engine::Node> widget, engine::Node* parent);
+    void resetScreenState();
     // A bubble's life: rise by `distance` over `duration`, then leave the screen.
     void riseAndRemove(engine::Node* bubble, float duration, float distance);
 };
