@@ -1,6 +1,6 @@
 // Host bridge costs: one host call round trip (native → Java → native, with
 // the per-call lookups the bridge does), and wrapping a 100 KB answer into
-// the response envelope, alone and with the masking its two log lines add.
+// the response envelope, alone and with the log excerpts its two log lines add.
 //
 // Needs the host jar of the build (or GRIDORA_HOST_JAR); the JVM is made once
 // for the whole run.
@@ -53,9 +53,9 @@ BENCHMARK(BM_EnvelopeWrap)->Arg(100 * 1024);
 void BM_EnvelopeWrapAndMaskForLog(benchmark::State& state) {
     const std::string body = answerOf(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(host::maskSecrets(body));
+        benchmark::DoNotOptimize(host::logExcerpt(body));
         const std::string envelope = host::makeResponseEnvelope(body, "restore");
-        benchmark::DoNotOptimize(host::maskSecrets(envelope));
+        benchmark::DoNotOptimize(host::logExcerpt(envelope));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }

@@ -7,15 +7,35 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "host/log_mask.h"
+#include "utf8.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file holds the service credential and the key strings: like ssh with
+// its keys, say so when others may read it (once per file and process).
+void warnIfOthersMayRead(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard lock(mutex);
+    if (!warned.insert(path).second) return;
+    engine::logDebug("settings: warning: %s is readable by others than its owner (mode %03o); it holds the "
+                     "service credential: chmod 600 it",
+                     host::escapeForLog(path).c_str(), static_cast<unsigned>(st.st_mode & 0777));
+}
 
 std::string_view trim(std::string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
@@ -26,13 +46,14 @@ std::string_view trim(std::string_view s) {
 
 constexpr const char* kKnownKeys[] = {
     Settings::kServiceUrl, Settings::kServiceCredential, Settings::kKey1,           Settings::kKey2,
-    Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs,
+    Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs, Settings::kMaxAnswerBytes,
 };
 
 }  // namespace
 
 Settings Settings::parse(std::string_view text) {
     Settings settings;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -42,6 +63,10 @@ Settings Settings::parse(std::string_view text) {
 
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
+        if (!isUtf8(line)) {
+            settings.m_problems.push_back("line " + std::to_string(lineNumber) + ": not UTF-8");
+            continue;
+        }
         const size_t eq = line.find('=');
         const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
         if (key.empty()) {
@@ -59,11 +84,12 @@ Settings Settings::load(const std::string& dataDir) {
         const std::string path = dataDir + "/" + kFileName;
         std::ifstream in(path, std::ios::binary);
         if (in) {
+            warnIfOthersMayRead(path);
             std::ostringstream text;
             text << in.rdbuf();
             settings = parse(text.str());
             for (const auto& problem : settings.problems())
-                engine::logDebug("settings: %s: %s", path.c_str(), problem.c_str());
+                engine::logDebug("settings: %s: %s", host::escapeForLog(path).c_str(), problem.c_str());
         }
     }
     settings.applyEnvironment([](const char* name) { return std::getenv(name); });
