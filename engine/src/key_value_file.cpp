@@ -173,6 +173,10 @@ void KeyValueFile::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db
 void KeyValueFile::StatementFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 KeyValueFile::KeyValueFile(KeyValueFileDef def) : m_def(std::move(def)) {
+    std::vector<std::string> absent;  // companions a failed open may make
+    std::error_code ec;
+    for (const char* suffix : {"-wal", "-shm"})
+        if (!m_def.path.empty() && !fs::exists(m_def.path + suffix, ec)) absent.push_back(m_def.path + suffix);
     const Opened opened = open(Access::ReadWrite);
     if (opened.failure == Failure::None) return;
     close();
@@ -180,7 +184,7 @@ KeyValueFile::KeyValueFile(KeyValueFileDef def) : m_def(std::move(def)) {
         if (!startFresh(opened.why)) close();  // it says why itself
         return;
     }
-    if (opened.failure == Failure::Unwritable && openReadOnly()) return;
+    if (opened.failure == Failure::Unwritable && openReadOnly(absent)) return;
     close();
     logDebug("%s: cannot open %s (%s); keeping values in memory", m_def.label, logSafe(m_def.path).c_str(),
              logSafe(opened.why).c_str());
@@ -339,15 +343,21 @@ bool KeyValueFile::startFresh(const std::string& why) {
 }
 
 // A file we may read but not write: its values count, new ones stay in memory.
-bool KeyValueFile::openReadOnly() {
+bool KeyValueFile::openReadOnly(const std::vector<std::string>& made) {
     m_isReadOnly = true;
+    // Reading a WAL file may make its index and log beside it; the mirror
+    // holds everything, so the file is closed at once and what the read made
+    // goes with it (a later, writable run must not find them read-only).
+    std::error_code ec;
     for (const Access access : {Access::ReadOnly, Access::Immutable}) {
-        if (open(access).failure == Failure::None) {
-            logDebug("%s: %s is read-only; its values are read, changes are kept in memory", m_def.label,
-                     logSafe(m_def.path).c_str());
-            return true;
-        }
+        const bool ok = open(access).failure == Failure::None;
         close();
+        if (!ok) continue;
+        for (const auto& file : made)
+            if (fs::exists(file, ec)) fs::remove(file, ec);
+        logDebug("%s: %s is read-only; its values are read, changes are kept in memory", m_def.label,
+                 logSafe(m_def.path).c_str());
+        return true;
     }
     m_isReadOnly = false;
     return false;

@@ -87,7 +87,7 @@ private:
     Opened classify(const char* fallbackWhy) const;
     void close();
     bool startFresh(const std::string& why);  // moves a damaged file aside, opens a new one
-    bool openReadOnly();
+    bool openReadOnly(const std::vector<std::string>& made);
     bool prepare(const char* sql, Statement& out);
     bool readRows();
     bool write(const std::string& key, const StoredValue& value);

@@ -356,6 +356,10 @@ TEST_F(StoreTest, ReadableButUnwritableFileIsReadAndKeepsChangesInMemory) {
             EXPECT_NE(m_log[0].find("read-only"), std::string::npos) << m_log[0];
         }));
         EXPECT_TRUE(readFile(path) == before);
+        if (!c.leftoverLog) {  // reading made no index or log a writable run would trip over
+            EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+            EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        }
     }
 }
 
