@@ -304,7 +304,7 @@ final class ServiceClient {
         @Override
         public HttpResponse.BodySubscriber<byte[]> apply(HttpResponse.ResponseInfo info) {
             long declared = info.headers().firstValueAsLong("Content-Length").orElse(-1L);
-            Collector c = new Collector(limit, declared > limit);
+            Collector c = new Collector(limit, declared > limit, (int) Math.max(0, Math.min(declared, limit)));
             current = c;
             if (cancelled) c.cancel();
             return c;
@@ -314,14 +314,16 @@ final class ServiceClient {
     private static final class Collector implements HttpResponse.BodySubscriber<byte[]> {
         private final int limit;
         private final CompletableFuture<byte[]> result = new CompletableFuture<>();
-        private final ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        private final ByteArrayOutputStream bytes;
         private Flow.Subscription subscription;
         private boolean refused;
         private volatile boolean cancelled;
 
-        Collector(int limit, boolean tooLarge) {
+        /** `expected`: the declared length, so a known body grows its buffer once. */
+        Collector(int limit, boolean tooLarge, int expected) {
             this.limit = limit;
             this.refused = tooLarge;
+            this.bytes = new ByteArrayOutputStream(Math.max(32, expected));
         }
 
         void cancel() {
