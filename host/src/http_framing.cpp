@@ -6,7 +6,6 @@
 
 #include "engine/log.h"
 #include "host/java_invoke.h"
-#include "host/log_mask.h"
 #include "host/settings.h"
 
 namespace {
