@@ -1,6 +1,7 @@
 // gridora: the desktop launcher. Creates the engine (a window, or headless
 // with a virtual clock), the Java host unless told not to, and the game's
 // application delegate; then runs the window loop or the headless runner.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,20 @@ namespace {
 constexpr double kFrameInterval = static_cast<double>(1.0f / 60.0f);
 // A plain headless run without frames, script or autoplay shows two seconds.
 constexpr int kDefaultHeadlessFrames = 120;
+
+// The system's quit (SIGTERM, SIGINT, SIGHUP) in a headless run: the next
+// frame ends the program the ordinary way, so the game is saved. A window's
+// quit arrives through SDL as a quit event.
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void onQuitSignal(int) { g_quitSignal = 1; }
+
+void endOnQuitSignal(engine::Director& director) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, onQuitSignal);
+    director.addFrameHook([&director] {
+        if (g_quitSignal != 0) director.end();
+    });
+}
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -83,6 +98,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     desktop::Runner runner(director);
     if (opt.headless) {
+        endOnQuitSignal(director);
         if (!opt.script.empty()) rc = runner.run(script);
         if (opt.autoplay) {
             if (!game::runAutoplay(director, *opt.autoplay, stdout)) rc = 1;
@@ -99,6 +115,8 @@ int main(int argc, char** argv) {
         rc = director.runWindowLoop();
     }
 
+    // However the run ended, the game is saved while every screen still stands.
+    director.finish();
     if (!opt.screenshot.empty() && !runner.writeScreenshot(opt.screenshot)) rc = 1;
     if (!opt.dumpScene.empty() && !runner.writeDump(opt.dumpScene)) rc = 1;
 

@@ -159,6 +159,12 @@ size_t Director::sceneCount() const { return m_stack.size(); }
 
 void Director::end() { m_ending = true; }
 
+void Director::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    if (Application* app = Application::instance()) app->applicationWillTerminate();
+}
+
 void Director::applySceneChange() {
     // Handlers run below may ask for more changes: those wait for the next frame.
     auto changes = std::move(m_pendingChanges);
@@ -236,6 +242,7 @@ void Director::step(bool drawFrame) {
     if (m_purgeTextures && m_services->textures) m_services->textures->purgeUnused();
     m_purgeTextures = false;
     m_inStep = false;
+    if (m_ending) finish();
 
     if (drawFrame) draw();
 }

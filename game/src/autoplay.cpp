@@ -124,12 +124,14 @@ AutoplayStats Autoplay::play(int games, std::FILE* out) {
             if (!playMove(*screen)) break;
             ++moves;
         }
+        // The finished score, read before the overlay ends the game (and
+        // the stored session score with it).
+        const int score = screen->record ? screen->record->sessionscore : 0;
         // No fit left: the overlay opens 1.0 s after the last release.
         if (!waitFor(m_director, [screen] { return screen->bDialogOpen; }, kPopupFrames)) {
             if (out) std::fprintf(out, "autoplay: game %d: no game-over overlay after %d moves\n", g, moves);
             break;
         }
-        const int score = screen->record ? screen->record->sessionscore : 0;
         stats.scores.push_back(score);
         stats.moves += moves;
         stats.games = g;

@@ -8,7 +8,9 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
+#include "engine/user_default.h"
 #include "engine_fixture.h"
+#include "game/autoplay.h"
 #include "game/hello_world.h"
 
 namespace {
@@ -94,6 +96,49 @@ TEST_F(StartUpTest, BackgroundStopsTheLoopAndForegroundResumesOnlyMusic) {
     EXPECT_TRUE(d.audio().areEffectsPaused());
     stepFrames(60);
     EXPECT_NE(screenOf<HelloWorld>(d.runningScene()), nullptr);
+}
+
+// The board and tray as the rules see them, for comparing two runs.
+std::string positionOf(HelloWorld& screen) {
+    std::string text;
+    for (int i = 0; i < game::kBoardSize; ++i)
+        for (int j = 0; j < game::kBoardSize; ++j) text += screen.gridState().isOccupied(i, j) ? 'X' : '.';
+    for (const auto& piece : screen.trayPieces) text += " " + std::to_string(piece->nType);
+    return text + " score " + std::to_string(screen.record->sessionscore);
+}
+
+// Leaving saves the game without a pause: sent to the background and then
+// killed (no code of the program runs any more), or closed. A new process on
+// the same data folder shows the same board, tray and score.
+TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
+    for (auto leave : {engine::AppEvent::Background, engine::AppEvent::Quit}) {
+        SCOPED_TRACE(leave == engine::AppEvent::Background ? "background, then killed" : "window closed");
+        TearDown();
+        SetUp();
+        game::Autoplay bot(engine::Director::get());
+        stepFrames(60 + 13);  // the hand-over and the tray's slide-in
+        HelloWorld* screen = bot.findGame();
+        ASSERT_NE(screen, nullptr);
+        for (int move = 0; move < 4; ++move) ASSERT_TRUE(bot.playMove(*screen));
+        stepFrames(13);
+        const std::string before = positionOf(*screen);
+        ASSERT_FALSE(engine::Director::get().userDefault().hasKey("backup"));
+
+        director().queueInput(engine::AppEvent{leave});
+        stepFrames(1);
+        EXPECT_EQ(director().isEnding(), leave == engine::AppEvent::Quit);
+
+        // Killed: the delegate and the engine vanish without another frame.
+        gridora_app_shutdown();
+        gameData::resetForTests();
+        restartDirector();
+        gridora_app_init();
+        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
+        stepFrames(60 + 13);
+        HelloWorld* again = bot.findGame();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(positionOf(*again), before);
+    }
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ public:
     size_t sceneCount() const;
     void end();  // the program ends after this frame
     bool isEnding() const { return m_ending; }
+    // Tells the application once that the program ends, while every scene
+    // still stands. The step that saw end() does it; a launcher whose run
+    // ended otherwise (its frames ran out) calls it before tearing down.
+    void finish();
+    // The scene stack, bottom first.
+    const std::vector<RefPtr<Scene>>& scenes() const { return m_stack; }
 
     // Frame loop state (background stops it).
     void stopAnimation() { m_animating = false; }
@@ -145,6 +151,7 @@ private:
     void* m_javaVM = nullptr;
     bool m_animating = true;
     bool m_ending = false;
+    bool m_finished = false;
     bool m_inStep = false;
     bool m_purgeTextures = false;
 };
