@@ -15,6 +15,7 @@ struct Options {
     std::optional<uint32_t> seed;
     std::optional<int> frames;
     std::optional<int> autoplay;
+    std::optional<double> windowScale;  // the window at 800 × 1280 times this
     std::string script;
     std::string screenshot;
     std::string dumpScene;

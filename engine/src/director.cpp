@@ -208,7 +208,9 @@ void Director::applySceneChange() {
 
 // ---- the frame ------------------------------------------------------------------------
 
-void Director::step(bool drawFrame) {
+void Director::step(bool drawFrame) { step(drawFrame, m_frameInterval); }
+
+void Director::step(bool drawFrame, double seconds) {
     assert(!m_inStep && "step() from inside a step");
     if (m_inStep) return;
     m_inStep = true;
@@ -227,8 +229,8 @@ void Director::step(bool drawFrame) {
     for (const auto& e : input) handleInput(e);
 
     if (m_animating) {
-        m_time += m_frameInterval;
-        const float dt = float(m_frameInterval);
+        m_time += seconds;
+        const float dt = float(seconds);
         scheduler().update(dt);
         actionManager().update(dt);
         applySceneChange();

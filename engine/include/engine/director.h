@@ -92,6 +92,8 @@ public:
     // One frame at the frame interval. Does nothing to the scene while
     // animation is stopped, except that input (and the hooks) still run.
     void step(bool draw);
+    // One frame that advances the clock by `seconds` (a window's real time).
+    void step(bool draw, double seconds);
     void queueInput(InputEvent event);
     using FrameHook = std::function<void()>;
     uint64_t addFrameHook(FrameHook hook);
@@ -101,6 +103,11 @@ public:
 
     // Window mode: poll events, step, present and wait out the frame until end().
     int runWindowLoop();
+    // One frame of that loop; false once the program ends or without a
+    // window. The clock follows real time, at most kMaxFrameTime a frame so
+    // a stall does not jump the game; a minimised window is not drawn.
+    bool runWindowFrame();
+    static constexpr double kMaxFrameTime = 0.1;
 
     // Keeps an object alive until the current step has finished.
     void releaseLater(RefPtr<Ref> object);
@@ -133,6 +140,12 @@ private:
     void applySceneChange();
     void handleInput(const InputEvent& e);
     void draw();
+
+    struct WindowLoop;
+    struct WindowLoopDelete {
+        void operator()(WindowLoop* loop) const;
+    };
+    std::unique_ptr<WindowLoop, WindowLoopDelete> m_windowLoop;
 
     EngineConfig m_config;
     std::unique_ptr<Services> m_services;
