@@ -2,6 +2,8 @@
 // game screen after one second, and background/foreground.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "app/app_delegate.h"
 #include "app/splash_scene.h"
 #include "data/game_data.h"
@@ -9,6 +11,7 @@
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/user_default.h"
+#include "engine/view.h"
 #include "engine_fixture.h"
 #include "game/autoplay.h"
 #include "game/hello_world.h"
@@ -139,6 +142,59 @@ TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(positionOf(*again), before);
     }
+}
+
+engine::Node* withTag(engine::Node* node, int tag) {
+    if (node->tag() == tag) return node;
+    for (const auto& child : node->children())
+        if (auto* found = withTag(child.get(), tag)) return found;
+    return nullptr;
+}
+
+// The game in a window (SDL's dummy driver, a 1024 × 768 display): it opens
+// at the largest 5 : 8 size that fits, and after a resize to another shape a
+// click on the pause button still opens the pause overlay.
+class WindowedStartUp : public StartUpTest {
+protected:
+    engine::EngineConfig makeConfig() override { return {.headless = false, .seed = 1}; }
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        StartUpTest::SetUp();
+        if (!director().view() || director().view()->isOffscreen()) GTEST_SKIP() << "no window with this driver";
+    }
+};
+
+TEST_F(WindowedStartUp, TheWindowFitsAndTouchesMapAtAnySize) {
+    SDL_Window* window = director().view()->window();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 768);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+
+    SDL_SetWindowSize(window, 1000, 900);
+    for (int n = 0; n < 60 + 13; ++n) ASSERT_TRUE(director().runWindowFrame());
+    HelloWorld* screen = game::Autoplay(director()).findGame();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->bDialogOpen);
+
+    // The pause button's centre in design units (from the top-left), in window pixels.
+    auto* pause = withTag(screen, game::tags::kPauseButton);
+    ASSERT_NE(pause, nullptr);
+    const auto size = pause->contentSize();
+    const auto centre = pause->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
+    const int px = static_cast<int>(centre.x * 1000.f / 800.f);
+    const int py = static_cast<int>((1280.f - centre.y) * 900.f / 1280.f);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = px;
+        e.button.y = py;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_TRUE(director().runWindowFrame());
+    }
+    EXPECT_TRUE(screen->bDialogOpen) << "a click at " << px << "," << py;
 }
 
 }  // namespace
