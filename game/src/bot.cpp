@@ -95,10 +95,7 @@ std::optional<Point> pickPointFor(int index, std::span<const PieceBox> tray) {
         for (float fx : kSpots) {
             const int tx = static_cast<int>(own.x + own.w * fx);
             const int ty = static_cast<int>(own.y + own.h * fy);
-            int first = -1;
-            for (int k = 0; k < static_cast<int>(tray.size()) && first < 0; ++k)
-                if (touchHitsPiece(tx, ty, tray[k])) first = k;
-            if (first == index) return Point{static_cast<float>(tx), static_cast<float>(ty)};
+            if (pickPiece(tx, ty, tray) == index) return Point{static_cast<float>(tx), static_cast<float>(ty)};
         }
     }
     return std::nullopt;
