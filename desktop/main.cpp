@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "app/app_delegate.h"
@@ -17,6 +19,7 @@
 #include "host/java_invoke.h"
 #include "host_start.h"
 #include "options.h"
+#include "recorder.h"
 #include "runner.h"
 #include "script.h"
 
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    engine::Director director({.headless = opt.headless, .dataDir = opt.dataDir, .seed = opt.seed});
+    // A recorded session needs a known seed for its replay.
+    std::optional<uint32_t> seed = opt.seed;
+    if (!seed && !opt.record.empty()) seed = std::random_device{}();
+    engine::Director director({.headless = opt.headless, .dataDir = opt.dataDir, .seed = seed});
     // A window of a chosen size is made here; otherwise the game makes its own.
     if (!opt.headless && opt.windowScale) {
         const int w = static_cast<int>(kDesignWidth * *opt.windowScale);
@@ -105,6 +111,9 @@ int main(int argc, char** argv) {
 
     // The answer comes back as "httpresponse", logged by the bridge itself.
     if (!opt.requestPath.empty()) javaInvoke::executeHTTPRequest("request", opt.requestPath, opt.requestBody);
+
+    std::optional<desktop::SessionRecorder> recorder;
+    if (!opt.record.empty()) recorder.emplace(director, *seed);
 
     int rc = 0;
     // Headless, a frame is a step of the virtual clock; in a window it is a
@@ -130,6 +139,15 @@ int main(int argc, char** argv) {
     director.finish();
     if (!opt.screenshot.empty() && !runner.writeScreenshot(opt.screenshot)) rc = 1;
     if (!opt.dumpScene.empty() && !runner.writeDump(opt.dumpScene)) rc = 1;
+    if (recorder) {
+        if (recorder->write(opt.record)) {
+            std::fprintf(stderr, "record: %s (replay: --headless --seed %u --script %s)\n", opt.record.c_str(),
+                         static_cast<unsigned>(*seed), opt.record.c_str());
+        } else {
+            std::fprintf(stderr, "error: could not write %s\n", opt.record.c_str());
+            rc = 1;
+        }
+    }
 
     gridora_app_shutdown();
     javaHost.reset();

@@ -33,6 +33,7 @@ const char* usage() {
            "  --window-scale F    the window at 800 x 1280 times F (0.1 to 4); default: fit the screen\n"
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --dump-scene FILE   write the running scene's node tree as JSON at exit\n"
+           "  --record FILE       write the session's input as a script at exit (replay: --script, same --seed)\n"
            "  --no-host           no Java VM: every host call takes its fallback\n"
            "  --request PATH JSON send one service request through the host at start (tag \"request\")\n"
            "  --help              this text\n";
@@ -80,6 +81,8 @@ ParseResult parseOptions(int argc, char** argv) {
             if (const char* v = value("a file")) o.screenshot = v;
         } else if (arg == "--dump-scene") {
             if (const char* v = value("a file")) o.dumpScene = v;
+        } else if (arg == "--record") {
+            if (const char* v = value("a file")) o.record = v;
         } else if (arg == "--request") {
             const char* path = value("a path and a JSON body");
             const char* body = path ? value("a JSON body") : nullptr;

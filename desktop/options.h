@@ -19,6 +19,7 @@ struct Options {
     std::string script;
     std::string screenshot;
     std::string dumpScene;
+    std::string record;  // the session's input as a script, written at exit
     // A service request sent once at start (bridge check): path and JSON body.
     std::string requestPath;
     std::string requestBody;

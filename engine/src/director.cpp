@@ -226,7 +226,10 @@ void Director::step(bool drawFrame, double seconds) {
 
     auto input = std::move(m_input);
     m_input.clear();
-    for (const auto& e : input) handleInput(e);
+    for (auto& e : input) {
+        if (m_inputObserver) m_inputObserver(e);
+        handleInput(e);
+    }
 
     if (m_animating) {
         m_time += seconds;

@@ -95,6 +95,10 @@ public:
     // One frame that advances the clock by `seconds` (a window's real time).
     void step(bool draw, double seconds);
     void queueInput(InputEvent event);
+    // Sees every input event just before it is dispatched, and may adjust it
+    // (a session recorder); none by default.
+    using InputObserver = std::function<void(InputEvent&)>;
+    void setInputObserver(InputObserver observer) { m_inputObserver = std::move(observer); }
     using FrameHook = std::function<void()>;
     uint64_t addFrameHook(FrameHook hook);
     void removeFrameHook(uint64_t id);
@@ -152,6 +156,7 @@ private:
     std::unique_ptr<View> m_view;
     std::vector<RefPtr<Scene>> m_stack;
     std::vector<InputEvent> m_input;
+    InputObserver m_inputObserver;
     std::vector<RefPtr<Ref>> m_releasePool;
     struct SceneChange;
     std::vector<SceneChange> m_pendingChanges;
