@@ -319,7 +319,8 @@ TextureCache& Director::textures() {
         }
         if (!m_services->textures)
             m_services->textures =
-                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr);
+                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr,
+                                               &m_services->pictures);
     }
     return *m_services->textures;
 }

@@ -149,7 +149,7 @@ void Director::setView(std::unique_ptr<View> view) {
     m_view = std::move(view);
     if (!m_view) return;
     m_view->setDesignResolution(m_designSize);
-    m_services->textures = std::make_unique<TextureCache>(m_services->files, m_view->renderer());
+    m_services->textures = std::make_unique<TextureCache>(m_services->files, m_view->renderer(), &m_services->pictures);
 }
 
 void Director::draw() {

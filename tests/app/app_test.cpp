@@ -138,7 +138,7 @@ TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
         gridora_app_init();
         ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
         stepFrames(60 + 13);
-        HelloWorld* again = bot.findGame();
+        HelloWorld* again = game::Autoplay(director()).findGame();
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(positionOf(*again), before);
     }

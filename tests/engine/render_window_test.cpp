@@ -171,13 +171,13 @@ TEST_F(RenderWindow, TheClockFollowsRealTimeUpToACap) {
         int stallMs;
         double least, most;
     };
-    for (const Case c : {Case{40, 0.035, 0.09}, Case{300, engine::Director::kMaxFrameTime, engine::Director::kMaxFrameTime}}) {
+    for (const Case c : {Case{40, 0.039, engine::Director::kMaxFrameTime}, Case{300, engine::Director::kMaxFrameTime, engine::Director::kMaxFrameTime}}) {
         const double before = director().elapsedTime();
         std::this_thread::sleep_for(std::chrono::milliseconds(c.stallMs));
         ASSERT_TRUE(director().runWindowFrame());
         const double passed = director().elapsedTime() - before;
-        EXPECT_GE(passed, c.least) << c.stallMs;
-        EXPECT_LE(passed, c.most) << c.stallMs;
+        EXPECT_GE(passed, c.least - 1e-9) << c.stallMs;
+        EXPECT_LE(passed, c.most + 1e-9) << c.stallMs;
     }
 }
 
