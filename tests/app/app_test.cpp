@@ -15,6 +15,7 @@
 #include "engine_fixture.h"
 #include "game/autoplay.h"
 #include "game/hello_world.h"
+#include "position_text.h"
 
 namespace {
 
@@ -101,15 +102,6 @@ TEST_F(StartUpTest, BackgroundStopsTheLoopAndForegroundResumesOnlyMusic) {
     EXPECT_NE(screenOf<HelloWorld>(d.runningScene()), nullptr);
 }
 
-// The board and tray as the rules see them, for comparing two runs.
-std::string positionOf(HelloWorld& screen) {
-    std::string text;
-    for (int i = 0; i < game::kBoardSize; ++i)
-        for (int j = 0; j < game::kBoardSize; ++j) text += screen.gridState().isOccupied(i, j) ? 'X' : '.';
-    for (const auto& piece : screen.trayPieces) text += " " + std::to_string(piece->nType);
-    return text + " score " + std::to_string(screen.record->sessionscore);
-}
-
 // Leaving saves the game without a pause: sent to the background and then
 // killed (no code of the program runs any more), or closed. A new process on
 // the same data folder shows the same board, tray and score.
@@ -124,7 +116,7 @@ TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
         ASSERT_NE(screen, nullptr);
         for (int move = 0; move < 4; ++move) ASSERT_TRUE(bot.playMove(*screen));
         stepFrames(13);
-        const std::string before = positionOf(*screen);
+        const std::string before = positionText(*screen);
         ASSERT_FALSE(engine::Director::get().userDefault().hasKey("backup"));
 
         director().queueInput(engine::AppEvent{leave});
@@ -140,7 +132,7 @@ TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
         stepFrames(60 + 13);
         HelloWorld* again = game::Autoplay(director()).findGame();
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(positionOf(*again), before);
+        EXPECT_EQ(positionText(*again), before);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "game/autoplay.h"
 #include "game/game_routes.h"
 #include "game/hello_world.h"
+#include "position_text.h"
 #include "recorder.h"
 #include "runner.h"
 #include "script.h"
@@ -26,14 +27,6 @@
 namespace {
 
 constexpr uint32_t kSeed = 4242;
-
-std::string positionOf(HelloWorld& screen) {
-    std::string text;
-    for (int i = 0; i < game::kBoardSize; ++i)
-        for (int j = 0; j < game::kBoardSize; ++j) text += screen.gridState().isOccupied(i, j) ? 'X' : '.';
-    for (const auto& piece : screen.trayPieces) text += " " + std::to_string(piece->nType);
-    return text + " score " + std::to_string(screen.record->sessionscore);
-}
 
 class Session {
 public:
@@ -99,7 +92,7 @@ TEST(Record, ARecordedSessionReplaysToTheSameBoard) {
         d.queueInput(engine::KeyEvent{false, engine::kKeyBack});
         for (int k = 0; k < 30; ++k) windowFrame();
         EXPECT_TRUE(d.userDefault().hasKey("backup")) << "the back key saved";
-        recorded = positionOf(*screen);
+        recorded = positionText(*screen);
         script = recorder.script();
     }
     ASSERT_NE(script.find("background"), std::string::npos);
@@ -112,7 +105,7 @@ TEST(Record, ARecordedSessionReplaysToTheSameBoard) {
     EXPECT_EQ(runner.run(parsed), 0);
     HelloWorld* screen = replay.game();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(positionOf(*screen), recorded) << script;
+    EXPECT_EQ(positionText(*screen), recorded) << script;
 }
 
 TEST(Record, TouchesSnapToAGridTheScriptHoldsExactly) {

@@ -50,7 +50,29 @@ std::vector<int> trayTypes(HelloWorld& screen) {
 
 }  // namespace
 
-using SavedGameFlow = GameFixture;
+class SavedGameFlow : public GameFixture {
+protected:
+    // A game after one move (score 12 + 3), with nothing stored since.
+    HelloWorld* gameWithAMove() {
+        store().setInt("sessionscore", 12);
+        HelloWorld* screen = startFrom({"", "", "", "", "", "", "", "", "rr"}, {2, 0, 5});
+        if (!screen) return nullptr;
+        drop(0, {0, 0});
+        store().remove("backup");
+        store().remove("sessionscore");
+        return screen;
+    }
+    // What the pause stores after that move.
+    void expectTheMoveSaved() {
+        EXPECT_EQ(store().getInt("sessionscore"), 15);
+        const auto saved = game::parseSavedGame(store().getString("backup"));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->grid[0][0].state, 1);
+        EXPECT_EQ(saved->grid[0][2].state, 1);
+        EXPECT_EQ(saved->grid[8][1].image, "text-box-red1.png");
+        EXPECT_EQ(saved->shapes, (std::vector<int>{0, 5}));
+    }
+};
 
 TEST_F(SavedGameFlow, RestoresAWellFormedSaveInTheOtherBlockSet) {
     game::SavedGame saved;
@@ -208,22 +230,14 @@ TEST_F(SavedGameFlow, AFinishedGameIsNotResumed) {
 }
 
 TEST_F(SavedGameFlow, LeavingSavesLikeThePauseWithoutItsOverlay) {
-    store().setInt("sessionscore", 12);
-    HelloWorld* screen = startFrom({"", "", "", "", "", "", "", "", "rr"}, {2, 0, 5});
+    HelloWorld* screen = gameWithAMove();
     ASSERT_NE(screen, nullptr);
-    drop(0, {0, 0});
-    store().remove("backup");
-    store().remove("sessionscore");
     // A side screen pushed over the game: the game below still saves.
     m_director->pushScene(engine::Scene::create());
     frames(1);
     ASSERT_EQ(m_director->sceneCount(), 2u);
     HelloWorld::saveAllOnLeaving();
-    EXPECT_EQ(store().getInt("sessionscore"), 15);
-    const auto saved = game::parseSavedGame(store().getString("backup"));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->grid[0][2].state, 1);
-    EXPECT_EQ(saved->shapes, (std::vector<int>{0, 5}));
+    expectTheMoveSaved();
     EXPECT_FALSE(screen->bDialogOpen);
     EXPECT_EQ(overlayOf(*screen), nullptr);
 }
@@ -255,23 +269,13 @@ TEST_F(SavedGameFlow, RefillComesBeforeTheGameOverCheck) {
 }
 
 TEST_F(SavedGameFlow, PauseSavesAndTheOverlayIsModal) {
-    store().setInt("sessionscore", 12);
-    HelloWorld* screen = startFrom({"", "", "", "", "", "", "", "", "rr"}, {2, 0, 5});
+    HelloWorld* screen = gameWithAMove();
     ASSERT_NE(screen, nullptr);
-    drop(0, {0, 0});
-    store().remove("backup");
-    store().remove("sessionscore");
-
     ASSERT_TRUE(tapButton(screen, "pause.png"));
     engine::Node* overlay = overlayOf(*screen);
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(hasText(overlay, "GAME PAUSED"));
-    EXPECT_EQ(store().getInt("sessionscore"), 15);
-    const auto saved = game::parseSavedGame(store().getString("backup"));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->grid[0][0].state, 1);
-    EXPECT_EQ(saved->grid[8][1].image, "text-box-red1.png");
-    EXPECT_EQ(saved->shapes, (std::vector<int>{0, 5}));
+    expectTheMoveSaved();
 
     // With the overlay open: the back key and a second pause do nothing, and
     // touches on the tray pick nothing up.
