@@ -134,9 +134,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<View> Director::createView(const std::string& title, int width, int height) const {
+std::unique_ptr<View> Director::createView(const std::string& title, int width, int height, bool exactSize) const {
     if (m_config.headless) return View::createOffscreen(width, height);
-    if (auto window = View::createWindow(title, width, height)) return window;
+    if (auto window = View::createWindow(title, width, height, exactSize)) return window;
     // The program still runs and can take screenshots; only the window loop refuses.
     logDebug("Director: no window; drawing offscreen");
     return View::createOffscreen(width, height);
@@ -149,7 +149,8 @@ void Director::setView(std::unique_ptr<View> view) {
     m_view = std::move(view);
     if (!m_view) return;
     m_view->setDesignResolution(m_designSize);
-    m_services->textures = std::make_unique<TextureCache>(m_services->files, m_view->renderer(), &m_services->pictures);
+    m_services->textures =
+        std::make_unique<TextureCache>(m_services->files, m_view->renderer(), &m_services->pictures);
 }
 
 void Director::draw() {

@@ -73,11 +73,11 @@ void placeWindow(SDL_Window* window, int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height) {
+std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height, bool exactSize) {
     if (width <= 0 || height <= 0 || !startVideo()) return nullptr;
     useImageLibrary();
     std::unique_ptr<View> view(new View());
-    const SDL_Rect usable = usableBounds(0);
+    const SDL_Rect usable = exactSize ? SDL_Rect{} : usableBounds(0);
     const PixelSize first = fitInside({width, height}, {usable.w, usable.h});
     view->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
                                       first.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -85,7 +85,7 @@ std::unique_ptr<View> View::createWindow(const std::string& title, int width, in
         logDebug("View: cannot open a window (%s)", SDL_GetError());
         return nullptr;
     }
-    placeWindow(view->m_window, width, height);
+    if (!exactSize) placeWindow(view->m_window, width, height);
     SDL_ShowWindow(view->m_window);
     view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_ACCELERATED);
     if (view->m_renderer == nullptr) {

@@ -57,10 +57,11 @@ public:
 
     const EngineConfig& config() const { return m_config; }
 
-    // The drawing view. createView makes a window, or an offscreen view when headless.
+    // The drawing view. createView makes a window, or an offscreen view when
+    // headless; a window is shrunk to fit the screen unless `exactSize`.
     View* view() const;
     void setView(std::unique_ptr<View> view);
-    std::unique_ptr<View> createView(const std::string& title, int width, int height) const;
+    std::unique_ptr<View> createView(const std::string& title, int width, int height, bool exactSize = false) const;
     void setDesignResolution(float width, float height);  // exact fit
     Size visibleSize() const;
     Vec2 visibleOrigin() const;

@@ -25,9 +25,11 @@ PixelSize fitInside(PixelSize wanted, PixelSize area);
 
 class View {
 public:
-    // A resizable window of that size, or of the largest size with its shape
-    // that fits the display's usable area (title bar and borders included).
-    static std::unique_ptr<View> createWindow(const std::string& title, int width, int height);
+    // A resizable window of that size, or (unless `exactSize`) of the largest
+    // size with its shape that fits the display's usable area (title bar and
+    // borders included).
+    static std::unique_ptr<View> createWindow(const std::string& title, int width, int height,
+                                              bool exactSize = false);
     static std::unique_ptr<View> createOffscreen(int width, int height);
     ~View();
     View(const View&) = delete;
