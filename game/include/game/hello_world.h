@@ -125,7 +125,6 @@ public:
     void saveOnLeaving();
     // Every game screen in the scene stack saves, the running one or not.
     static void saveAllOnLeaving();
-    bool isFinished() const { return m_gameFinished; }
 
     // For the bot, tests and benchmarks: the board as the rules see it, and
     // where its cell pictures are.
