@@ -1,5 +1,5 @@
-// Headless stepping: every input command takes one frame, like a finger that
-// the platform reports once per frame.
+// Every input command takes one frame, like a finger that the platform
+// reports once per frame.
 #include "runner.h"
 
 #include <cstdio>
@@ -11,7 +11,9 @@
 namespace desktop {
 
 void Runner::frame() {
-    if (!m_director.isEnding()) m_director.step(false);
+    if (m_director.isEnding()) return;
+    if (m_step) m_step();
+    else m_director.step(false);
 }
 
 void Runner::runFrames(int frames) {

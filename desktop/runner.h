@@ -1,7 +1,9 @@
-// The headless runner: steps the director under the virtual clock and turns
-// script commands into the same input events the window would produce.
+// The script runner: turns script commands into the same input events the
+// window would produce, one frame each. Headless it steps the director under
+// the virtual clock; in a window each frame is a frame of the window loop.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "script.h"
@@ -12,7 +14,9 @@ namespace desktop {
 
 class Runner {
 public:
-    explicit Runner(engine::Director& director) : m_director(director) {}
+    using Step = std::function<void()>;
+    // `step` runs one frame; none: a headless step at the frame interval.
+    explicit Runner(engine::Director& director, Step step = {}) : m_director(director), m_step(std::move(step)) {}
 
     // Runs the commands; stops early when the program ends. Returns 0, or 1
     // when a screenshot or dump could not be written.
@@ -26,6 +30,7 @@ private:
     void pointer(int phase, float x, float y);
 
     engine::Director& m_director;
+    Step m_step;
 };
 
 }  // namespace desktop

@@ -11,6 +11,7 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/view.h"
+#include "game/hello_world.h"
 #include "host/java_invoke.h"
 #include "screens/routes.h"
 
@@ -73,6 +74,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    HelloWorld::saveAllOnLeaving();
     auto& director = engine::Director::get();
     director.stopAnimation();
     director.audio().pauseMusic();
@@ -84,6 +86,8 @@ void AppDelegate::applicationWillEnterForeground() {
     director.startAnimation();
     director.audio().resumeMusic();
 }
+
+void AppDelegate::applicationWillTerminate() { HelloWorld::saveAllOnLeaving(); }
 
 namespace {
 std::unique_ptr<AppDelegate> g_delegate;

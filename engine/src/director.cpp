@@ -159,6 +159,12 @@ size_t Director::sceneCount() const { return m_stack.size(); }
 
 void Director::end() { m_ending = true; }
 
+void Director::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    if (Application* app = Application::instance()) app->applicationWillTerminate();
+}
+
 void Director::applySceneChange() {
     // Handlers run below may ask for more changes: those wait for the next frame.
     auto changes = std::move(m_pendingChanges);
@@ -202,7 +208,9 @@ void Director::applySceneChange() {
 
 // ---- the frame ------------------------------------------------------------------------
 
-void Director::step(bool drawFrame) {
+void Director::step(bool drawFrame) { step(drawFrame, m_frameInterval); }
+
+void Director::step(bool drawFrame, double seconds) {
     assert(!m_inStep && "step() from inside a step");
     if (m_inStep) return;
     m_inStep = true;
@@ -218,11 +226,14 @@ void Director::step(bool drawFrame) {
 
     auto input = std::move(m_input);
     m_input.clear();
-    for (const auto& e : input) handleInput(e);
+    for (auto& e : input) {
+        if (m_inputObserver) m_inputObserver(e);
+        handleInput(e);
+    }
 
     if (m_animating) {
-        m_time += m_frameInterval;
-        const float dt = float(m_frameInterval);
+        m_time += seconds;
+        const float dt = float(seconds);
         scheduler().update(dt);
         actionManager().update(dt);
         applySceneChange();
@@ -236,6 +247,7 @@ void Director::step(bool drawFrame) {
     if (m_purgeTextures && m_services->textures) m_services->textures->purgeUnused();
     m_purgeTextures = false;
     m_inStep = false;
+    if (m_ending) finish();
 
     if (drawFrame) draw();
 }
@@ -307,7 +319,8 @@ TextureCache& Director::textures() {
         }
         if (!m_services->textures)
             m_services->textures =
-                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr);
+                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr,
+                                               &m_services->pictures);
     }
     return *m_services->textures;
 }

@@ -70,14 +70,34 @@ struct EventDispatcher::Impl {
     }
 
     // Draw order: children with z < 0, the node, then the other children.
-    // Hidden subtrees are skipped whole: nothing in them can be touched.
-    void collectNodes(const Node* n, std::vector<const Node*>& out) const {
+    // Hidden subtrees are skipped whole: nothing in them can be touched; so
+    // are subtrees without a listener (`wanted`: the owners and their
+    // ancestors), which is most of a screen's sprites.
+    void collectNodes(const Node* n, const std::vector<const Node*>& wanted, std::vector<const Node*>& out) const {
         if (!n->isVisible()) return;
         const auto& kids = n->children();  // sorted
+        const auto visit = [&](const Node* kid) {
+            if (std::find(wanted.begin(), wanted.end(), kid) != wanted.end()) collectNodes(kid, wanted, out);
+        };
         size_t i = 0;
-        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) collectNodes(kids[i].get(), out);
+        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visit(kids[i].get());
         if (byOwner.count(n) != 0) out.push_back(n);
-        for (; i < kids.size(); ++i) collectNodes(kids[i].get(), out);
+        for (; i < kids.size(); ++i) visit(kids[i].get());
+    }
+
+    // The owners of listeners of `kind` and every ancestor of theirs.
+    std::vector<const Node*> ownersAndAncestors(Kind kind) const {
+        std::vector<const Node*> wanted;
+        for (const auto& [owner, recs] : byOwner) {
+            if (owner == nullptr) continue;
+            if (std::none_of(recs.begin(), recs.end(), [kind](const RecordPtr& r) { return r->kind == kind; }))
+                continue;
+            for (const Node* n = owner; n != nullptr; n = n->parent()) {
+                if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) break;
+                wanted.push_back(n);
+            }
+        }
+        return wanted;
     }
 
     // Listeners of `kind`, topmost node first; one node's listeners keep their
@@ -86,7 +106,7 @@ struct EventDispatcher::Impl {
         std::vector<RecordPtr> out;
         if (records.empty()) return out;
         std::vector<const Node*> nodes;
-        if (root != nullptr) collectNodes(root, nodes);
+        if (root != nullptr) collectNodes(root, ownersAndAncestors(kind), nodes);
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
             for (const auto& rec : byOwner.at(*it))
                 if (rec->kind == kind) out.push_back(rec);

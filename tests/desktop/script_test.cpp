@@ -58,18 +58,21 @@ TEST(Script, BadLinesNameTheirNumber) {
 
 TEST(Options, ParsesAndRejects) {
     const char* good[] = {"gridora", "--headless", "--seed", "7", "--frames", "30", "--data-dir", "/tmp/x",
-                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json"};
-    auto r = desktop::parseOptions(15, const_cast<char**>(good));
+                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json",
+                          "--window-scale", "0.5"};
+    auto r = desktop::parseOptions(17, const_cast<char**>(good));
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless && r.options.noHost);
     EXPECT_EQ(r.options.seed, 7u);
     EXPECT_EQ(r.options.frames, 30);
     EXPECT_EQ(r.options.autoplay, 2);
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
+    EXPECT_EQ(r.options.windowScale, 0.5);
 
     const std::vector<std::vector<const char*>> bad = {
         {"gridora", "--frames"}, {"gridora", "--frames", "-1"}, {"gridora", "--seed", "x"},
-        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}};
+        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}, {"gridora", "--data-dir", ""},
+        {"gridora", "--window-scale", "0"}, {"gridora", "--window-scale", "5"}, {"gridora", "--window-scale", "nan"}};
     for (auto argv : bad) {
         auto b = desktop::parseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
         EXPECT_FALSE(b.error.empty()) << argv.back();

@@ -147,6 +147,9 @@ struct ConversionCase {
     std::string asString;
 };
 
+// The case's name, where GoogleTest (and so ctest's test list) would print raw bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
 class StoreConversionTest : public StoreTest, public ::testing::WithParamInterface<ConversionCase> {};
 
 TEST_P(StoreConversionTest, ReadsAsEveryType) {

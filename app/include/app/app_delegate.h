@@ -1,6 +1,7 @@
 // The application delegate: configures the engine at launch, chooses the
 // first scene, and stops and restarts the frame loop and music when the
-// program goes to the background and comes back.
+// program goes to the background and comes back. Going to the background and
+// ending both save the game first: a phone ends background programs at will.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationWillTerminate() override;
     void initContextAttributes() override;
 };
 
