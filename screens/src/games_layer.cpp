@@ -58,7 +58,7 @@ GamesLayer* GamesLayer::getPopupLayer() {
     addGraphics(0, 0, HelloWorld::getBackgroundFile());
     // A light sheet under the black texts, which the dark backgrounds would
     // swallow; at the background's z, so the catalogue draws over it.
-    addGraphics(10, 5, "sheet.png")->setLocalZOrder(0);
+    addGraphics(0, 5, "sheet.png")->setLocalZOrder(0);
     addLabel(static_cast<float>(nWidth / 2), 50, "Exit Game", "Arial Bold", kTitleSize)->setTextColor(kBlack);
     addLabel(static_cast<float>(nWidth / 2), 150, "More games from same developer, tap icon to download",
              "Arial Bold", kLineSize)

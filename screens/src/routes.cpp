@@ -6,6 +6,7 @@
 #include "game/hello_world.h"
 #include "screens/exit_layer.h"
 #include "screens/games_layer.h"
+#include "screens/help_scene.h"
 #include "screens/settings.h"
 
 namespace screens {
@@ -21,6 +22,7 @@ void registerRoutes() {
             overlay->getplayScreenLayer1(caller, mode);
         return overlay;
     };
+    routes.helpScene = [] { return HelpScene::scene(); };
     routes.settingsScene = [] { return settings::scene(); };
     routes.moreGamesScene = [] {
         GamesLayer::bExitAd = true;
