@@ -179,7 +179,7 @@ void lookPromo(Canvas& c, const Params& p, FontLibrary& fonts) {
     const bool wide = all.w > all.h * 1.3f;
     const std::string title = p.text("title", "New Game");
     const TextStyle ink{.fill = Paint::solid(kWhite), .shadow = palette::kShadow.withAlpha(0.55f),
-                        .shadowOffset = {0, side * 0.015f}, .shadowBlur = 3};
+                        .shadowOffset = {0, std::max(1.f, side * 0.005f)}, .shadowBlur = 3};
     const Font& titleFont = fonts.get("bold", std::max(10, static_cast<int>(side * (wide ? 0.13f : 0.1f))));
     const Font& smallFont = fonts.get("bold", std::max(8, static_cast<int>(side * (wide ? 0.08f : 0.055f))));
     if (wide) {

@@ -37,6 +37,7 @@ public:
     static constexpr const char* kConsent = "consent";                        // QueryConsent's answer
     static constexpr const char* kConnectTimeoutMs = "connect_timeout_ms";
     static constexpr const char* kRequestTimeoutMs = "request_timeout_ms";
+    static constexpr const char* kCrossPromotion = "cross_promotion";      // "1": start-up finds the promotion
 
     // <dataDir>/gridora.conf (a missing file is no error), then the environment.
     static Settings load(const std::string& dataDir);

@@ -22,8 +22,10 @@ final class HostSettings {
     static final String CONSENT = "consent";
     static final String CONNECT_TIMEOUT_MS = "connect_timeout_ms";
     static final String REQUEST_TIMEOUT_MS = "request_timeout_ms";
+    static final String CROSS_PROMOTION = "cross_promotion";
     private static final String[] KNOWN = {
         SERVICE_URL, SERVICE_CREDENTIAL, KEY1, KEY2, CONSENT, CONNECT_TIMEOUT_MS, REQUEST_TIMEOUT_MS,
+        CROSS_PROMOTION,
     };
 
     private final Map<String, String> values = new HashMap<>();
