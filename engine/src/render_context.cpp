@@ -83,6 +83,13 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     SDL_Texture* handle = texture.handle();
     const uint8_t alpha = alphaOf(opacity);
     if (handle == nullptr || m_renderer == nullptr || alpha == 0) return;
+    if (const auto& one = texture.uniformColor()) {
+        // Tinted as a picture would be: each channel times the tint.
+        const Color4 c{uint8_t(one->r * color.r / 255), uint8_t(one->g * color.g / 255),
+                       uint8_t(one->b * color.b / 255), one->a};
+        fillRect(size, world, c, opacity);
+        return;
+    }
     const SDL_Rect from = sourceRect(texture, src);
     if (from.w == 0 || from.h == 0 || size.width == 0.f || size.height == 0.f) return;
 

@@ -4,6 +4,7 @@
 // memory. All of this runs on the main thread.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include <SDL.h>
@@ -52,6 +53,34 @@ bool isFullyOpaque(SDL_Surface* s) {
     return opaque;
 }
 
+// The colour of a picture whose pixels are all the same, read from 4-byte formats only.
+std::optional<Color4> uniformColorOf(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette != nullptr || SDL_HasColorKey(s) || f->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0)
+        return std::nullopt;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
+    Uint32 first = 0;
+    std::memcpy(&first, s->pixels, sizeof first);
+    bool uniform = true;
+    for (int y = 0; y < s->h && uniform; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
+            if (pixel != first) {
+                uniform = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (!uniform) return std::nullopt;
+    Color4 c;
+    SDL_GetRGBA(first, f, &c.r, &c.g, &c.b, &c.a);
+    if (f->Amask == 0) c.a = 255;
+    return c;
+}
+
 }  // namespace
 
 Texture::~Texture() {
@@ -95,6 +124,7 @@ RefPtr<Texture> textureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface,
     if (isAccelerated(renderer)) SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
     RefPtr<Texture> t = Texture::adopt(renderer, handle, surface->w, surface->h, std::move(file), placeholder);
     t->setOpaque(isFullyOpaque(surface));
+    t->setUniformColor(uniformColorOf(surface));
     return t;
 }
 

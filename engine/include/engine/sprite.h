@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/node.h"
@@ -26,6 +27,11 @@ public:
     // three times faster: it matters for full-screen backgrounds.
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
+    // The one colour of a picture whose pixels are all alike (found when it
+    // loads). It is drawn as a filled rectangle: the software renderer blends
+    // a full-screen shade several times faster that way than as a picture.
+    const std::optional<Color4>& uniformColor() const { return m_uniform; }
+    void setUniformColor(std::optional<Color4> c) { m_uniform = c; }
     SDL_Texture* handle() const { return m_handle; }
 
     // Takes ownership of the SDL texture.
@@ -48,6 +54,7 @@ private:
     std::string m_file;
     bool m_placeholder = false;
     bool m_opaque = false;
+    std::optional<Color4> m_uniform;
 };
 
 class Sprite : public Node {
