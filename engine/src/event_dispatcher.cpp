@@ -9,6 +9,7 @@
 #include <cassert>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/node.h"
@@ -49,6 +50,9 @@ struct EventDispatcher::Impl {
     // Touches in progress by id, and who claimed each at Began.
     std::unordered_map<int, Touch> touches;
     std::unordered_map<int, std::vector<RecordPtr>> claims;
+    // Touches a swallowing claimer gave up to another (takeTouch): their
+    // began was hidden from the all-at-once listeners, so the rest stays hidden.
+    std::unordered_set<int> hidden;
 
     ListenerId add(Node* owner, Record r) {
         auto rec = std::make_shared<Record>(std::move(r));
@@ -170,6 +174,7 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
     auto found = m.touches.find(event.id);
     if (event.phase == TouchPhase::Began) {
         m.claims.erase(event.id);
+        m.hidden.erase(event.id);
         Touch t;
         t.id = event.id;
         t.location = t.previousLocation = t.startLocation = event.location;
@@ -223,6 +228,10 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
             if (rec->touch.swallow) swallowed = true;
         }
     }
+    if (m.hidden.count(event.id) != 0) {
+        swallowed = true;
+        if (finishing) m.hidden.erase(event.id);
+    }
     if (swallowed) return;
 
     const std::vector<Touch*> list{&touch};
@@ -244,6 +253,8 @@ void EventDispatcher::takeTouch(int touchId, ListenerId keeper) {
     if (c == m_impl->claims.end()) return;
     auto others = c->second;
     std::erase_if(c->second, [keeper](const RecordPtr& r) { return r->id != keeper; });
+    if (std::any_of(others.begin(), others.end(), [](const RecordPtr& r) { return r->touch.swallow; }))
+        m_impl->hidden.insert(touchId);
     Touch touch = m_impl->touches.count(touchId) != 0 ? m_impl->touches[touchId] : Touch{.id = touchId};
     for (const auto& rec : others)
         if (rec->id != keeper && !rec->removed && rec->touch.cancelled) rec->touch.cancelled(touch);

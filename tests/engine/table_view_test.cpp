@@ -161,6 +161,29 @@ TEST_F(TableViewTest, ButtonsInCellsWorkAfterScrollingAndADragTakesTheTouchFromT
     EXPECT_EQ(m_rows->buttons, (std::vector<int>{3, 0}));
 }
 
+// Counts what a screen's own all-at-once handlers hear.
+class CountingLayer : public engine::Layer {
+public:
+    void onTouchesBegan(const std::vector<engine::Touch*>&) override { ++heard; }
+    void onTouchesMoved(const std::vector<engine::Touch*>&) override { ++heard; }
+    void onTouchesEnded(const std::vector<engine::Touch*>&) override { ++heard; }
+    int heard = 0;
+};
+
+TEST_F(TableViewTest, ADragTakenFromAButtonStaysHiddenFromTheScreenBelow) {
+    make({100, 150, 200, 50});
+    auto layer = engine::makeRef<CountingLayer>();
+    ASSERT_TRUE(layer->init());
+    layer->enableTouchesAllAtOnce();
+    director().runningScene()->addChild(layer, -1);
+    m_table->setScrollOffset(100);
+    drag({200, 370}, {200, 250});  // starts on row 1's button
+    EXPECT_EQ(layer->heard, 0) << "the button swallowed its began, so the drag stays the list's";
+    drag({400, 370}, {400, 450});  // starts beside the buttons: the screen hears it too
+    EXPECT_GT(layer->heard, 0);
+    layer->removeFromParent();
+}
+
 TEST_F(TableViewTest, AFlungListGlidesToARestWithinItsBounds) {
     make({100, 150, 200, 50, 300, 300});
     touch(TouchPhase::Began, {300, 250});
