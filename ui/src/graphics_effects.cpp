@@ -2,6 +2,7 @@
 // coin burst with its counted total, and the endless sweep of a sprite.
 // Positions given to the factories are design points; moves are engine
 // coordinates.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,43 +26,29 @@ constexpr int kSnowSweepTicks = 50;  // a sweep follows the tick that finds this
 constexpr int kCoins = 30;
 constexpr int kBurstStep = 150;
 
-std::string formatWhole(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", value);
-    return buf;
-}
-
 }  // namespace
 
 // ---- counting label, TTF form --------------------------------------------------
 
 void GraphicsBase::updateLabelText1(engine::Label* label, float target, int steps) {
     if (!label) return;
-    countLabelTTF = label;
-    // Steps of 0 or less would never reach the end of the count: the target
-    // shows at once instead of a callback running every frame for ever.
-    if (steps <= 0) {
-        unschedule(kCountKey);
-        label->setString(formatWhole(static_cast<double>(target)));
-        return;
-    }
+    // Steps of 0 or less would never reach the end of the count: one step
+    // shows the target at once instead of a callback running for ever.
+    const int counted = std::max(steps, 1);
     fCountTarget = target;
-    fCountSteps = static_cast<float>(steps);
+    fCountSteps = static_cast<float>(counted);
     fCountStep = target / fCountSteps;
+    countLabelTTF = label;
     if (target == 0.f) return;
     schedule(kCountKey, [this](float dt) { updateLabel1(dt); }, 0.f);
     updateLabel1(0.f);
 }
 
 void GraphicsBase::updateLabel1(float) {
-    auto* label = countLabelTTF.get();
-    fCountSteps -= 1.f;
-    if (fCountSteps != 0.f) {
-        if (label) label->setString(formatWhole(static_cast<double>(fCountTarget - fCountStep * fCountSteps)));
-        return;
-    }
-    unschedule(kCountKey);
-    if (label) label->setString(formatWhole(static_cast<double>(fCountTarget)));
+    bool finished = false;
+    const std::string text = nextCountText(finished);
+    if (finished) unschedule(kCountKey);
+    if (auto* label = countLabelTTF.get()) label->setString(text);
 }
 
 // ---- snow -------------------------------------------------------------------------------

@@ -129,6 +129,9 @@ protected:
     // Adds a widget by the z-order rule.
     void addWidget(engine::RefPtr<engine::Node> widget, engine::Node* parent);
     void resetScreenState();
+    // One step of the count both counting labels share: the text to show, and
+    // whether the count has reached its target with it.
+    std::string nextCountText(bool& finished);
     // A bubble's life: rise by `distance` over `duration`, then leave the screen.
     void riseAndRemove(engine::Node* bubble, float duration, float distance);
 };
