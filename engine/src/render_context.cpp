@@ -83,12 +83,18 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     SDL_Texture* handle = texture.handle();
     const uint8_t alpha = alphaOf(opacity);
     if (handle == nullptr || m_renderer == nullptr || alpha == 0) return;
+    uint8_t shownAlpha = alpha;
+    bool opaque = texture.isOpaque();
     if (const auto& one = texture.uniformColor()) {
-        // Tinted as a picture would be: each channel times the tint.
+        // A one-colour picture takes its tint and fade into its own pixels:
+        // SDL blends a picture's own alpha fast and a modulated one slowly,
+        // which is several milliseconds for a full-screen shade.
         const Color4 c{uint8_t(one->r * color.r / 255), uint8_t(one->g * color.g / 255),
-                       uint8_t(one->b * color.b / 255), one->a};
-        fillRect(size, world, c, opacity);
-        return;
+                       uint8_t(one->b * color.b / 255), uint8_t(one->a * alpha / 255)};
+        if (c.a == 0 || !texture.paintUniform(c)) return;
+        color = {255, 255, 255};
+        shownAlpha = 255;
+        opaque = c.a == 255;
     }
     const SDL_Rect from = sourceRect(texture, src);
     if (from.w == 0 || from.h == 0 || size.width == 0.f || size.height == 0.f) return;
@@ -104,16 +110,15 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     if (std::fabs(u.x * v.x + u.y * v.y) > kSkewTolerance * lu * lv) {
         const float tw = float(texture.width()), th = float(texture.height());
         SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
-        drawQuad(m_renderer, handle, m, size, {color.r, color.g, color.b, alpha},
+        drawQuad(m_renderer, handle, m, size, {color.r, color.g, color.b, shownAlpha},
                  {float(from.x) / tw, float(from.y) / th, float(from.w) / tw, float(from.h) / th});
         ++m_drawCalls;
         return;
     }
 
     SDL_SetTextureColorMod(handle, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(handle, alpha);
-    SDL_SetTextureBlendMode(handle, alpha == 255 && texture.isOpaque() ? SDL_BLENDMODE_NONE
-                                                                       : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(handle, shownAlpha);
+    SDL_SetTextureBlendMode(handle, shownAlpha == 255 && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
     // SDL flips inside the rect first and then turns it clockwise (y down)
     // about its centre: u gives the angle, and v pointing against the turned

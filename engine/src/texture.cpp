@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <SDL.h>
 
@@ -86,6 +87,24 @@ std::optional<Color4> uniformColorOf(SDL_Surface* s) {
 Texture::~Texture() {
     liveTextures().erase(this);
     if (m_handle != nullptr) SDL_DestroyTexture(m_handle);
+}
+
+bool Texture::paintUniform(Color4 c) const {
+    if (m_painted && m_painted->r == c.r && m_painted->g == c.g && m_painted->b == c.b && m_painted->a == c.a)
+        return true;
+    Uint32 format = 0;
+    if (m_handle == nullptr || SDL_QueryTexture(m_handle, &format, nullptr, nullptr, nullptr) != 0) return false;
+    SDL_PixelFormat* f = SDL_AllocFormat(format);
+    if (f == nullptr) return false;
+    const bool written = [&] {
+        if (f->BytesPerPixel != 4) return false;
+        const Uint32 pixel = SDL_MapRGBA(f, c.r, c.g, c.b, c.a);
+        const std::vector<Uint32> pixels(size_t(m_width) * size_t(m_height), pixel);
+        return SDL_UpdateTexture(m_handle, nullptr, pixels.data(), m_width * 4) == 0;
+    }();
+    SDL_FreeFormat(f);
+    if (written) m_painted = c;
+    return written;
 }
 
 RefPtr<Texture> Texture::adopt(SDL_Texture* handle, int w, int h, std::string file, bool placeholder) {

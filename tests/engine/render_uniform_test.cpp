@@ -1,6 +1,6 @@
-// One-colour pictures are drawn as filled rectangles: they must land exactly
-// where the same picture drawn as a texture would, turned, scaled, tinted
-// and translucent alike.
+// One-colour pictures take their fade and tint into their own pixels: they
+// must land exactly where and as the same picture drawn with modulation
+// would, turned, scaled, tinted and translucent alike.
 #include <gtest/gtest.h>
 
 #include "engine/sprite.h"
@@ -48,6 +48,15 @@ TEST_F(RenderUniform, AOneColourPictureDrawsLikeAnyOther) {
     }
     for (int dx : {-65, 65}) EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200 + dx, 640), {200, 200, 200, 255}));
     for (int dy : {-105, 105}) EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200, 640 + dy), {200, 200, 200, 255}));
+
+    // Two sprites of one picture at two opacities in one frame each show their own.
+    auto lighter = engine::Sprite::create("shade.png");
+    lighter->setOpacity(200);
+    lighter->setPosition(400, 1000);
+    scene().addChild(lighter);
+    frame = grabFrame();
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200, 640), {122, 122, 122, 255}, 3));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 400, 280), {43, 43, 43, 255}, 3)) << describe(pixelOf(frame.get(), 400, 280));
 
     // A tint multiplies its colour as it does a picture's.
     writeSolid("white.png", 50, 50, kWhite);
