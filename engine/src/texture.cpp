@@ -30,28 +30,32 @@ bool isAccelerated(SDL_Renderer* renderer) {
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
 }
 
+// Whether every pixel of a 4-byte surface passes `test`; false for other
+// formats and for a surface that cannot be locked.
+template <class Test>
+bool everyPixel(SDL_Surface* s, Test test) {
+    if (s->format->BytesPerPixel != 4) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
+        for (int x = 0; x < s->w && all; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
+            all = test(pixel);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return all;
+}
+
 // Whether blending can be skipped for this picture. Only formats whose alpha
 // can be read cheaply are checked; anything else counts as translucent.
 bool isFullyOpaque(SDL_Surface* s) {
     const SDL_PixelFormat* f = s->format;
     if (f->palette != nullptr || SDL_HasColorKey(s)) return false;
     if (f->Amask == 0) return true;
-    if (f->BytesPerPixel != 4) return false;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    bool opaque = true;
-    for (int y = 0; y < s->h && opaque; ++y) {
-        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            Uint32 pixel = 0;
-            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
-            if ((pixel & f->Amask) != f->Amask) {
-                opaque = false;
-                break;
-            }
-        }
-    }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    return opaque;
+    return everyPixel(s, [mask = f->Amask](Uint32 pixel) { return (pixel & mask) == mask; });
 }
 
 // The colour of a picture whose pixels are all the same, read from 4-byte formats only.
@@ -62,20 +66,8 @@ std::optional<Color4> uniformColorOf(SDL_Surface* s) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
     Uint32 first = 0;
     std::memcpy(&first, s->pixels, sizeof first);
-    bool uniform = true;
-    for (int y = 0; y < s->h && uniform; ++y) {
-        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            Uint32 pixel = 0;
-            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
-            if (pixel != first) {
-                uniform = false;
-                break;
-            }
-        }
-    }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (!uniform) return std::nullopt;
+    if (!everyPixel(s, [first](Uint32 pixel) { return pixel == first; })) return std::nullopt;
     Color4 c;
     SDL_GetRGBA(first, f, &c.r, &c.g, &c.b, &c.a);
     if (f->Amask == 0) c.a = 255;
