@@ -47,6 +47,7 @@ std::string_view trim(std::string_view s) {
 constexpr const char* kKnownKeys[] = {
     Settings::kServiceUrl, Settings::kServiceCredential, Settings::kKey1,           Settings::kKey2,
     Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs, Settings::kMaxAnswerBytes,
+    Settings::kCrossPromotion,
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Fills the game screen's routes with the screens this build has. Help,
-// settings, leaderboard and the exit screen join here as they are built.
+// Fills the game screen's routes with the screens this build has. The
+// leaderboard joins here when it is built.
 #include "screens/routes.h"
 
 #include "game/game_routes.h"
 #include "game/hello_world.h"
 #include "screens/exit_layer.h"
+#include "screens/games_layer.h"
+#include "screens/help_scene.h"
+#include "screens/settings.h"
 
 namespace screens {
 
@@ -18,6 +21,12 @@ void registerRoutes() {
         else
             overlay->getplayScreenLayer1(caller, mode);
         return overlay;
+    };
+    routes.helpScene = [] { return HelpScene::scene(); };
+    routes.settingsScene = [] { return settings::scene(); };
+    routes.moreGamesScene = [] {
+        GamesLayer::bExitAd = true;
+        return GamesLayer::scene();
     };
 }
 

@@ -300,6 +300,7 @@ TEST_F(SavedGameFlow, BackKeySavesAndOpensTheExitScreenWhenThereIsOne) {
     HelloWorld* screen = startFrom({"g"}, {2});
     ASSERT_NE(screen, nullptr);
     store().remove("backup");
+    game::GameRoutes::instance.moreGamesScene = nullptr;  // a build without the exit screen
     key(engine::kKeyBack);
     EXPECT_TRUE(store().hasKey("backup"));
     EXPECT_EQ(m_director->sceneCount(), 1u) << "without an exit screen the player stays";

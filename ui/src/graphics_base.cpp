@@ -239,15 +239,17 @@ void GraphicsBase::updateLabelText(engine::BMLabel* label, double target, int st
     updateLabel(0.f);
 }
 
-void GraphicsBase::updateLabel(float) {
-    auto* label = countLabelBM.get();
+std::string GraphicsBase::nextCountText(bool& finished) {
     fCountSteps -= 1.f;
-    if (fCountSteps != 0.f) {
-        if (label) label->setString(formatRounded(fCountTarget - fCountStep * fCountSteps));
-        return;
-    }
-    unschedule(kCountKey);
-    if (label) label->setString(formatRounded(fCountTarget));
+    finished = fCountSteps == 0.f;
+    return formatRounded(finished ? fCountTarget : fCountTarget - fCountStep * fCountSteps);
+}
+
+void GraphicsBase::updateLabel(float) {
+    bool finished = false;
+    const std::string text = nextCountText(finished);
+    if (finished) unschedule(kCountKey);
+    if (auto* label = countLabelBM.get()) label->setString(text);
 }
 
 std::string GraphicsBase::getBackupData() { return {}; }

@@ -32,13 +32,6 @@ enum class FirstScene { Loading, CrossPromotion };
 FirstScene chooseFirstScene(bool adSupported, const std::function<bool()>& isAdReady,
                             const std::function<std::string()>& queryConsent);
 
-// The cross-promotion screen, once a build provides one; until then the
-// promotion is never ready and start-up goes straight to loading.
-struct CrossPromotion {
-    static std::function<bool()> isAdReady;
-    static std::function<engine::RefPtr<engine::Scene>()> scene;
-};
-
 }  // namespace app
 
 // The library's application entry point: creates the one delegate (deleting a

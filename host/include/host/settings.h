@@ -41,6 +41,7 @@ public:
     static constexpr const char* kConnectTimeoutMs = "connect_timeout_ms";
     static constexpr const char* kRequestTimeoutMs = "request_timeout_ms";  // the whole exchange
     static constexpr const char* kMaxAnswerBytes = "max_answer_bytes";      // longer answers are refused
+    static constexpr const char* kCrossPromotion = "cross_promotion";      // "1": start-up finds the promotion
 
     // <dataDir>/gridora.conf (a missing file is no error), then the environment.
     static Settings load(const std::string& dataDir);

@@ -34,8 +34,10 @@ final class HostSettings {
     static final String CONNECT_TIMEOUT_MS = "connect_timeout_ms";
     static final String REQUEST_TIMEOUT_MS = "request_timeout_ms";
     static final String MAX_ANSWER_BYTES = "max_answer_bytes";
+    static final String CROSS_PROMOTION = "cross_promotion";
     private static final String[] KNOWN = {
         SERVICE_URL, SERVICE_CREDENTIAL, KEY1, KEY2, CONSENT, CONNECT_TIMEOUT_MS, REQUEST_TIMEOUT_MS, MAX_ANSWER_BYTES,
+        CROSS_PROMOTION,
     };
     private static final Set<Path> warned = new HashSet<>();
 
