@@ -76,6 +76,13 @@ int Runner::run(const ParsedScript& script) {
             m_director.queueInput(engine::AppEvent{l->background ? engine::AppEvent::Background
                                                                  : engine::AppEvent::Foreground});
             frame();
+        } else if (auto* t = std::get_if<Type>(&command)) {
+            using engine::TextEvent;
+            const auto kind = t->kind == Type::Text     ? TextEvent::Insert
+                              : t->kind == Type::Return ? TextEvent::Return
+                                                        : TextEvent::Backspace;
+            m_director.queueInput(TextEvent{.kind = kind, .text = t->text});
+            frame();
         } else if (auto* c = std::get_if<Capture>(&command)) {
             bool ok = c->screenshot ? writeScreenshot(c->file) : writeDump(c->file);
             if (!ok) rc = 1;

@@ -18,8 +18,13 @@ struct Drag { float x1 = 0, y1 = 0, x2 = 0, y2 = 0; int steps = 10; };
 struct Key { int code = 0; };
 struct Lifecycle { bool background = true; };
 struct Capture { bool screenshot = true; std::string file; };  // false: scene dump
+// Typing into the focused edit box: text, or the return or backspace key.
+struct Type {
+    enum Kind { Text, Return, Backspace } kind = Text;
+    std::string text;
+};
 
-using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture>;
+using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture, Type>;
 
 struct ScriptLine {
     int line = 0;
