@@ -148,4 +148,50 @@ void RenderContext::fillRect(Size size, const Affine& world, Color4 color, float
     ++m_drawCalls;
 }
 
+void RenderContext::pushClip(Size size, const Affine& world) {
+    const PixelTransform m(world, m_sx, m_sy, m_frameH);
+    const Point p[4] = {m.apply(0.f, 0.f), m.apply(size.width, 0.f), m.apply(0.f, size.height),
+                        m.apply(size.width, size.height)};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Point& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    // Whole pixels that the rectangle covers at least half of, as the quads are drawn.
+    int left = int(std::lround(x0)), right = int(std::lround(x1));
+    int top = int(std::lround(y0)), bottom = int(std::lround(y1));
+    if (!m_clips.empty()) {
+        const ClipRect& outer = m_clips.back();
+        left = std::max(left, outer.x);
+        top = std::max(top, outer.y);
+        right = std::min(right, outer.x + outer.w);
+        bottom = std::min(bottom, outer.y + outer.h);
+    }
+    const ClipRect clip{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    m_clips.push_back(clip);
+    if (m_renderer != nullptr) {
+        const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+        SDL_RenderSetClipRect(m_renderer, &r);
+    }
+}
+
+void RenderContext::popClip() {
+    if (m_clips.empty()) return;
+    m_clips.pop_back();
+    if (m_renderer == nullptr) return;
+    if (m_clips.empty()) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+    } else {
+        const ClipRect& c = m_clips.back();
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        SDL_RenderSetClipRect(m_renderer, &r);
+    }
+}
+
+bool RenderContext::isClippedAway() const {
+    return !m_clips.empty() && (m_clips.back().w == 0 || m_clips.back().h == 0);
+}
+
 }  // namespace engine
