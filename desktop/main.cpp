@@ -14,6 +14,7 @@
 #include "game/autoplay.h"
 #include "host/java_invoke.h"
 #include "host_start.h"
+#include "open_screen.h"
 #include "options.h"
 #include "runner.h"
 #include "script.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
 
     // The answer comes back as "httpresponse", logged by the bridge itself.
     if (!opt.requestPath.empty()) javaInvoke::executeHTTPRequest("request", opt.requestPath, opt.requestBody);
+
+    desktop::openWhenGameIsUp(director, opt.open);
 
     int rc = 0;
     desktop::Runner runner(director);

@@ -30,6 +30,7 @@ const char* usage() {
            "  --dump-scene FILE   write the running scene's node tree as JSON at exit\n"
            "  --no-host           no Java VM: every host call takes its fallback\n"
            "  --request PATH JSON send one service request through the host at start (tag \"request\")\n"
+           "  --open SCREEN       once the game is up, open leaderboard, coinstore or challenges\n"
            "  --help              this text\n";
 }
 
@@ -72,6 +73,12 @@ ParseResult parseOptions(int argc, char** argv) {
             if (path && body) {
                 o.requestPath = path;
                 o.requestBody = body;
+            }
+        } else if (arg == "--open") {
+            if (const char* v = value("leaderboard, coinstore or challenges")) {
+                const std::string screen = v;
+                if (screen == "leaderboard" || screen == "coinstore" || screen == "challenges") o.open = screen;
+                else r.error = "--open takes leaderboard, coinstore or challenges, not '" + screen + "'";
             }
         } else if (arg == "--seed") {
             uint32_t n = 0;

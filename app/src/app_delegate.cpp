@@ -11,6 +11,7 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/view.h"
+#include "online/leaderboard_scene.h"
 #include "host/java_invoke.h"
 #include "screens/routes.h"
 
@@ -44,6 +45,8 @@ void registerFonts(engine::FileUtils& files) {
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
+    // The background leaderboard instance goes with the program, before the engine it listens on.
+    SplashScene::leaderboard.reset();
     if (engine::Director::exists()) engine::Director::get().audio().end();
 }
 

@@ -7,6 +7,9 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "game/hello_world.h"
+#include "online/leaderboard_scene.h"
+
+engine::RefPtr<LeaderboardScene> SplashScene::leaderboard;
 
 engine::RefPtr<engine::Scene> SplashScene::scene() { return makeScreenScene<SplashScene>(); }
 
@@ -29,9 +32,13 @@ bool SplashScene::init() {
     audio.setEffectsVolume(0.5f);
     audio.setMusicVolume(0.5f);
 
-    // The background leaderboard instance (device-key registration) joins
-    // here with the leaderboard screen; the record is loaded either way.
-    gameData::getData();
+    // The background leaderboard instance lives for the whole run; on a first
+    // start it registers the device key and posts the first entry.
+    LeaderboardScene::UIType = 3;
+    auto board = engine::makeRef<LeaderboardScene>();
+    if (board->init()) leaderboard = board;
+    gameData* record = gameData::getData();
+    if (record->devid.empty() && leaderboard) leaderboard->getUniqueKey();
 
     scheduleOnce("changeMainScene", [this](float dt) { changeMainScene(dt); }, kHandOverDelay);
     return true;

@@ -4,6 +4,7 @@
 
 #include "game/game_routes.h"
 #include "game/hello_world.h"
+#include "online/leaderboard_scene.h"
 #include "screens/exit_layer.h"
 
 namespace screens {
@@ -18,6 +19,10 @@ void registerRoutes() {
         else
             overlay->getplayScreenLayer1(caller, mode);
         return overlay;
+    };
+    routes.leaderboardScene = [] {
+        LeaderboardScene::UIType = 0;
+        return LeaderboardScene::scene();
     };
 }
 
