@@ -3,10 +3,14 @@
 #include "runner.h"
 
 #include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "engine/director.h"
 #include "engine/input.h"
+#include "engine/node.h"
+#include "engine/scene.h"
 
 namespace desktop {
 
@@ -39,6 +43,33 @@ bool Runner::writeDump(const std::string& file) {
     out << m_director.dumpScene();
     if (out.good()) return true;
     std::fprintf(stderr, "error: could not write scene dump %s\n", file.c_str());
+    return false;
+}
+
+namespace {
+
+bool shows(const engine::Node& node, const std::vector<std::string>& texts) {
+    if (!node.isVisible()) return false;
+    if (const auto text = node.info().text)
+        for (const auto& wanted : texts)
+            if (text->find(wanted) != std::string::npos) return true;
+    for (const auto& child : node.children())
+        if (shows(*child, texts)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Runner::awaitText(const Await& a) {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(a.seconds));
+    while (!m_director.isEnding()) {
+        if (const auto* scene = m_director.runningScene(); scene && shows(*scene, a.texts)) return true;
+        if (Clock::now() > limit) return false;
+        frame();
+        // About sixteen virtual frames a real one: time enough for the network.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return false;
 }
 
@@ -83,11 +114,16 @@ int Runner::run(const ParsedScript& script) {
                                                         : TextEvent::Backspace;
             m_director.queueInput(TextEvent{.kind = kind, .text = t->text});
             frame();
+        } else if (auto* a = std::get_if<Await>(&command)) {
+            if (!awaitText(*a)) {
+                std::fprintf(stderr, "error: line %d: '%s' did not show within %.0f s\n", line,
+                             a->texts.front().c_str(), a->seconds);
+                return 3;
+            }
         } else if (auto* c = std::get_if<Capture>(&command)) {
             bool ok = c->screenshot ? writeScreenshot(c->file) : writeDump(c->file);
             if (!ok) rc = 1;
         }
-        (void)line;
     }
     return rc;
 }

@@ -14,8 +14,8 @@ class Runner {
 public:
     explicit Runner(engine::Director& director) : m_director(director) {}
 
-    // Runs the commands; stops early when the program ends. Returns 0, or 1
-    // when a screenshot or dump could not be written.
+    // Runs the commands; stops early when the program ends. Returns 0, 1
+    // when a screenshot or dump could not be written, 3 when an await timed out.
     int run(const ParsedScript& script);
     void runFrames(int frames);
     bool writeScreenshot(const std::string& file);
@@ -23,6 +23,7 @@ public:
 
 private:
     void frame();
+    bool awaitText(const Await& a);
     void pointer(int phase, float x, float y);
 
     engine::Director& m_director;

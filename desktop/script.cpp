@@ -90,6 +90,16 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
             }
             if (w[1] == "back") add(out, lineNo, Key{engine::kKeyBack});
             else add(out, lineNo, Type{w[1] == "return" ? Type::Return : Type::Backspace, {}});
+        } else if (cmd == "await") {
+            // The rest of the line; " | " separates texts that will each do.
+            const size_t start = raw.find_first_not_of(" \t", raw.find("await") + 5);
+            if (args == 0 || start == std::string::npos) { fail("await takes the text to wait for"); break; }
+            Await a;
+            std::string rest = raw.substr(start);
+            for (size_t bar; (bar = rest.find(" | ")) != std::string::npos; rest.erase(0, bar + 3))
+                a.texts.push_back(rest.substr(0, bar));
+            a.texts.push_back(rest.substr(0, rest.find_last_not_of(" \t\r") + 1));
+            add(out, lineNo, a);
         } else if (cmd == "type") {
             // The rest of the line as typed, inner spaces kept.
             const size_t start = raw.find_first_not_of(" \t", raw.find("type") + 4);

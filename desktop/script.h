@@ -24,7 +24,15 @@ struct Type {
     std::string text;
 };
 
-using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture, Type>;
+// Steps until a node of the running scene shows one of the texts (a label
+// holding it), for at most `seconds` of real time: answers from a real
+// service take real time, which the virtual clock does not wait for.
+struct Await {
+    std::vector<std::string> texts;
+    double seconds = 15.0;
+};
+
+using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture, Type, Await>;
 
 struct ScriptLine {
     int line = 0;

@@ -6,6 +6,7 @@
 #include "engine/json_read.h"
 #include "host/java_invoke.h"
 #include "online/jsonx.h"
+#include "online/request_sink.h"
 
 namespace online {
 
@@ -42,8 +43,18 @@ std::string printable(const std::string& text) {
     return out;
 }
 
+namespace {
+RequestSink& sink() {
+    static RequestSink s;
+    return s;
+}
+}  // namespace
+
+void setRequestSink(RequestSink s) { sink() = std::move(s); }
+
 void send(const char* tag, const char* path, const JSONX& body) {
-    javaInvoke::executeHTTPRequest(tag, path, body.getJSON());
+    if (sink()) sink()(tag, path, body.getJSON());
+    else javaInvoke::executeHTTPRequest(tag, path, body.getJSON());
 }
 
 }  // namespace online

@@ -23,9 +23,8 @@
 #include "engine/label.h"
 #include "engine/menu.h"
 #include "engine/table_view.h"
+#include "online/login_dialog.h"
 #include "ui/graphics_base.h"
-
-class LoginDialog;
 
 // One row of a leaderboard list.
 class score : public engine::Ref {
