@@ -58,7 +58,29 @@ bool shows(const engine::Node& node, const std::vector<std::string>& texts) {
     return false;
 }
 
+// The topmost (drawn last) visible node whose text is exactly `text`.
+const engine::Node* findShowing(const engine::Node& node, const std::string& text) {
+    if (!node.isVisible()) return nullptr;
+    const engine::Node* found = nullptr;
+    if (const auto t = node.info().text; t && *t == text) found = &node;
+    for (const auto& child : node.children())
+        if (const auto* f = findShowing(*child, text)) found = f;
+    return found;
+}
+
 }  // namespace
+
+bool Runner::press(const std::string& text) {
+    const auto* scene = m_director.runningScene();
+    const engine::Node* node = scene ? findShowing(*scene, text) : nullptr;
+    if (!node) return false;
+    const auto size = node->contentSize();
+    const auto at = node->convertToWorldSpace({size.width / 2, size.height / 2});
+    const float y = m_director.visibleSize().height - at.y;
+    pointer(int(engine::TouchPhase::Began), at.x, y);
+    pointer(int(engine::TouchPhase::Ended), at.x, y);
+    return true;
+}
 
 bool Runner::awaitText(const Await& a) {
     using Clock = std::chrono::steady_clock;
@@ -118,6 +140,13 @@ int Runner::run(const ParsedScript& script) {
             if (!awaitText(*a)) {
                 std::fprintf(stderr, "error: line %d: '%s' did not show within %.0f s\n", line,
                              a->texts.front().c_str(), a->seconds);
+                return 3;
+            }
+        } else if (auto* sl = std::get_if<Sleep>(&command)) {
+            awaitText(Await{.texts = {}, .seconds = sl->seconds});
+        } else if (auto* pr = std::get_if<Press>(&command)) {
+            if (!press(pr->text)) {
+                std::fprintf(stderr, "error: line %d: nothing shows '%s' to press\n", line, pr->text.c_str());
                 return 3;
             }
         } else if (auto* c = std::get_if<Capture>(&command)) {

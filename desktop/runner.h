@@ -24,6 +24,7 @@ public:
 private:
     void frame();
     bool awaitText(const Await& a);
+    bool press(const std::string& text);
     void pointer(int phase, float x, float y);
 
     engine::Director& m_director;

@@ -100,6 +100,17 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
                 a.texts.push_back(rest.substr(0, bar));
             a.texts.push_back(rest.substr(0, rest.find_last_not_of(" \t\r") + 1));
             add(out, lineNo, a);
+        } else if (cmd == "sleep") {
+            float secs = 0;
+            if (args != 1 || !toFloat(w[1], secs) || secs < 0 || secs > 600) {
+                fail("sleep takes seconds of real time, 0 to 600");
+                break;
+            }
+            add(out, lineNo, Sleep{secs});
+        } else if (cmd == "press") {
+            const size_t start = raw.find_first_not_of(" \t", raw.find("press") + 5);
+            if (args == 0 || start == std::string::npos) { fail("press takes the text shown on what to tap"); break; }
+            add(out, lineNo, Press{raw.substr(start, raw.find_last_not_of(" \t\r") + 1 - start)});
         } else if (cmd == "type") {
             // The rest of the line as typed, inner spaces kept.
             const size_t start = raw.find_first_not_of(" \t", raw.find("type") + 4);

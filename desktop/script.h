@@ -32,7 +32,18 @@ struct Await {
     double seconds = 15.0;
 };
 
-using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture, Type, Await>;
+// Taps the middle of the topmost visible node showing exactly `text` (a
+// button's caption, an edit box's placeholder or text).
+struct Press {
+    std::string text;
+};
+
+// Lets real time pass while stepping (a background exchange finishing).
+struct Sleep {
+    double seconds = 0;
+};
+
+using Command = std::variant<Wait, Pointer, Drag, Key, Lifecycle, Capture, Type, Await, Press, Sleep>;
 
 struct ScriptLine {
     int line = 0;
