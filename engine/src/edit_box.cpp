@@ -46,12 +46,13 @@ std::string nextCharacter(const std::string& s, size_t& i) {
     return s.substr(start, i - start);
 }
 
+// A sentence starts the text, or follows its end mark and a space: the dot
+// inside "example.com" ends nothing.
 bool atSentenceStart(const std::string& before) {
-    for (auto it = before.rbegin(); it != before.rend(); ++it) {
-        if (*it == ' ') continue;
-        return *it == '.' || *it == '!' || *it == '?';
-    }
-    return true;
+    if (before.empty()) return true;
+    if (before.back() != ' ') return false;
+    const size_t last = before.find_last_not_of(' ');
+    return last == std::string::npos || before[last] == '.' || before[last] == '!' || before[last] == '?';
 }
 
 bool atWordStart(const std::string& before) { return before.empty() || before.back() == ' '; }

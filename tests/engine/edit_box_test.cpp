@@ -102,10 +102,10 @@ TEST_F(EditBoxTest, MaskAndCapitals) {
     auto* box = makeBox({400, 640});
     box->setInputFlag(engine::EditBox::InputFlag::InitialCapsSentence);
     tap({400, 640});
-    type("hello there. new one! ok");
-    EXPECT_EQ(box->text(), "Hello there. New one! Ok");
+    type("hello there. new one! ok ann@example.com");
+    EXPECT_EQ(box->text(), "Hello there. New one! Ok ann@example.com");
     box->setInputFlag(engine::EditBox::InputFlag::Password);
-    EXPECT_EQ(box->info().text, std::string(24, '*')) << "the dump never shows a masked text";
+    EXPECT_EQ(box->info().text, std::string(40, '*')) << "the dump never shows a masked text";
     EXPECT_EQ(box->capsFlag(), engine::EditBox::InputFlag::InitialCapsSentence);
 }
 
