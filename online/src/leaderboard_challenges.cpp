@@ -6,12 +6,8 @@
 using engine::Node;
 
 void LeaderboardScene::getChallengeLayer(const std::string& text) {
-    scoreText = text;
-    tabLayers.clear();
-    fFontSize = fontUnit() * 0.9f;
-    const std::string p = pref;
-    addScaleGraphics(0, 0, float(nWidth), float(nHeight), p + "bg21.png");
-    addScaleGraphics(0, 0, float(nWidth), 130, p + "header.png");
+    startMode(text);
+    addBackdrop();
 
     struct Tab {
         const char* title;

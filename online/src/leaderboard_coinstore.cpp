@@ -47,10 +47,8 @@ void LeaderboardScene::updateCredits(const std::string& pid, const std::string& 
 }
 
 void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
-    scoreText = text;
-    tabLayers.clear();
+    startMode(text);
     nStoreCoins = 0;
-    fFontSize = fontUnit() * 0.9f;
     const int W = nWidth, H = nHeight;
     const int unit = fontSize(1.0);
     const gameData* record = gameData::getData();

@@ -106,34 +106,36 @@ engine::EditBox* LeaderboardScene::addEditControl(float x, float y, const std::s
     return raw;
 }
 
+// A button's caption: a black label centred in `box` around design point (x, y).
+engine::Label* LeaderboardScene::addCaption(float x, float y, engine::Size box, const std::string& text,
+                                            NodeList* nodes) {
+    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, box, engine::HAlign::Center,
+                                              engine::VAlign::Center);
+    label->setTextColor(kBlack);
+    label->setPosition(centreToEngine(x, y));
+    auto* raw = label.get();
+    if (nodes) nodes->push_back(raw);
+    addWidget(label, nullptr);
+    return raw;
+}
+
 engine::MenuItemImage* LeaderboardScene::addLabelButton(float x, float y, ButtonCallback action,
                                                         const std::string& text, NodeList* nodes) {
     const std::string p = pref;
     auto* button = addButton(x, y, p + "button1.png", (p + "buttonfocus1.png").c_str(),
                              (p + "buttondisabled1.png").c_str(), std::move(action));
-    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, {160, 85}, engine::HAlign::Center,
-                                              engine::VAlign::Center);
-    label->setTextColor(kBlack);
-    label->setPosition(centreToEngine(x + 80, y + 42));
-    lastButtonLabel = label.get();
-    if (nodes) nodes->push_back(label.get());
-    addWidget(label, nullptr);
+    lastButtonLabel = addCaption(x + 80, y + 42, {160, 85}, text, nodes);
     return button;
 }
 
 engine::MenuItemImage* LeaderboardScene::addLabelButton2(float x, float y, ButtonCallback action,
                                                          const std::string& text, NodeList* nodes) {
-    const std::string p = pref;
-    auto* button = addButton(x, y, p + "button1.png", (p + "buttonfocus1.png").c_str(),
-                             (p + "buttondisabled1.png").c_str(), std::move(action));
+    auto* button = addLabelButton(x, y, std::move(action), "", nullptr);
     button->setScaleX(1.5f);
-    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, {220, 85}, engine::HAlign::Center,
-                                              engine::VAlign::Center);
-    label->setTextColor(kBlack);
-    label->setPosition(centreToEngine(x + 73, y + 42));
-    lastButtonLabel = label.get();
-    if (nodes) nodes->push_back(label.get());
-    addWidget(label, nullptr);
+    lastButtonLabel->setBox({220, 85});
+    lastButtonLabel->setPosition(centreToEngine(x + 73, y + 42));
+    lastButtonLabel->setString(text);
+    if (nodes) nodes->push_back(lastButtonLabel.get());
     return button;
 }
 
@@ -143,24 +145,29 @@ engine::MenuItemImage* LeaderboardScene::addLabelButton1(float x, float y, float
     const std::string p = pref;
     auto* button = addButton(x, y, p + "button3.png", (p + "button1.png").c_str(), (p + "button3.png").c_str(),
                              std::move(action));
-    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, {width, 1.5f * height},
-                                              engine::HAlign::Center, engine::VAlign::Center);
-    label->setTextColor(kBlack);
-    label->setPosition(centreToEngine(x + width / 2, y + height / 2));
-    if (nodes) nodes->push_back(label.get());
-    addWidget(label, nullptr);
+    addCaption(x + width / 2, y + height / 2, {width, 1.5f * height}, text, nodes);
     return button;
+}
+
+// The start shared by the modes with a frame: score, fresh tabs, the text size.
+void LeaderboardScene::startMode(const std::string& text) {
+    scoreText = text;
+    tabLayers.clear();
+    fFontSize = fontUnit() * 0.9f;
+}
+
+// Background and header band of the leaderboard and the challenge board.
+void LeaderboardScene::addBackdrop() {
+    const std::string p = pref;
+    addScaleGraphics(0, 0, float(nWidth), float(nHeight), p + "bg21.png");
+    addScaleGraphics(0, 0, float(nWidth), 130, p + "header.png");
 }
 
 // ---- frame and tabs ------------------------------------------------------------------
 
 void LeaderboardScene::getBackGroundLayer(bool, const std::string& text) {
-    scoreText = text;
-    tabLayers.clear();
-    fFontSize = fontUnit() * 0.9f;
-    const std::string p = pref;
-    addScaleGraphics(0, 0, float(nWidth), float(nHeight), p + "bg21.png");
-    addScaleGraphics(0, 0, float(nWidth), 130, p + "header.png");
+    startMode(text);
+    addBackdrop();
 
     const int w = bRichest ? 130 : 160;
     int x = bRichest ? (nWidth - 780) / 2 - 10 : (nWidth - 800) / 2 - 10;

@@ -283,23 +283,19 @@ void LoginDialog::editprofileCallback(Node*) {
     isValid(user, password);
 }
 
-void LoginDialog::signupCallback(Node*) {
+// The login dialog stays open below the new one, its boxes hidden.
+void LoginDialog::openOver(LoginDialog* (LoginDialog::*builder)()) {
     if (awaitingReply) unsubscribeReplies();
     centre().post("enableDisableControls", "0");
     auto dialog = engine::makeRef<LoginDialog>();
     if (!dialog->init()) return;
-    dialog->getSignupLayer();
+    (dialog.get()->*builder)();
     openOn(owner(), dialog.get());
 }
 
-void LoginDialog::forgotPwdCallback(Node*) {
-    if (awaitingReply) unsubscribeReplies();
-    centre().post("enableDisableControls", "0");
-    auto dialog = engine::makeRef<LoginDialog>();
-    if (!dialog->init()) return;
-    dialog->getForgotPasswordLayer();
-    openOn(owner(), dialog.get());
-}
+void LoginDialog::signupCallback(Node*) { openOver(&LoginDialog::getSignupLayer); }
+
+void LoginDialog::forgotPwdCallback(Node*) { openOver(&LoginDialog::getForgotPasswordLayer); }
 
 void LoginDialog::closeCallback(Node*) {
     auto self = engine::retain(this);  // the posts below may reach code that drops the last owner

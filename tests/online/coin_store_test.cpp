@@ -40,7 +40,7 @@ TEST_F(CoinStore, ChecksBeforeAnExchange) {
         record->xppoints = c.credits;
         auto* store = openBoard(1);
         store->nStoreCoins = c.storeCoins;
-        store->amountEdit->setText(c.amount);
+        must(store->amountEdit).setText(c.amount);
         m_sent.clear();
         tapText(c.button);
         EXPECT_EQ(store->statusLabel->string(), c.message);
@@ -67,7 +67,7 @@ TEST_F(CoinStore, CoinsFillTheCountAndAnExchangeMovesTheCredits) {
     EXPECT_EQ(store->nStoreCoins, 12);
     EXPECT_EQ(store->statusLabel->string(), "Successfully fetched coins!");
 
-    store->amountEdit->setText("2000");
+    must(store->amountEdit).setText("2000");
     tapText("Cash Out");
     answer("coinsupdate", R"({"status":"success"})");
     EXPECT_EQ(store->statusLabel->string(), "Coins chashedout successfully!");
@@ -78,14 +78,14 @@ TEST_F(CoinStore, CoinsFillTheCountAndAnExchangeMovesTheCredits) {
     EXPECT_DOUBLE_EQ(record->xppoints, 3000) << "one answer, one exchange";
 
     record->xppoints = 500;
-    store->amountEdit->setText("2");
+    must(store->amountEdit).setText("2");
     tapText("Cash In");
     answer("coinsupdate", R"({"status":"success"})");
     EXPECT_EQ(store->statusLabel->string(), "Coins cashedin successfully!");
     EXPECT_DOUBLE_EQ(record->xppoints, 2500);
     EXPECT_EQ(store->nStoreCoins, 12);
 
-    store->amountEdit->setText("1");
+    must(store->amountEdit).setText("1");
     tapText("Cash In");
     answer("coinsupdate", R"({"status":"error"})");
     EXPECT_EQ(store->statusLabel->string(), "Error! while updating coins");
@@ -96,18 +96,18 @@ TEST_F(CoinStore, CoinsFillTheCountAndAnExchangeMovesTheCredits) {
 
 TEST_F(CoinStore, WithoutAnAccountTheLoginComesFirst) {
     auto* store = openBoard(1);
-    store->amountEdit->setText("1000");
+    must(store->amountEdit).setText("1000");
     tapText("Cash Out");
     EXPECT_TRUE(sentWith("coinsupdate").empty());
     ASSERT_NE(store->accountDialog.get(), nullptr);
     EXPECT_EQ(store->nPendingAction, 4);
     gameData::getData()->pid = "P";
-    store->accountDialog->closeCallback();
+    must(store->accountDialog).closeCallback();
     stepFrames(1);
     director().notifications().post("userloggedin", "1");
     EXPECT_EQ(sentWith("coins").size(), 1u);
     EXPECT_TRUE(showsText("Logout"));
-    EXPECT_EQ(store->loginButton->tag(), 1);
+    EXPECT_EQ(must(store->loginButton).tag(), 1);
 }
 
 TEST_F(CoinStore, ChallengeBoardTabs) {
@@ -115,11 +115,11 @@ TEST_F(CoinStore, ChallengeBoardTabs) {
     auto* board = openBoard(2);
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(board->tabButtons[i].get(), nullptr);
-        EXPECT_FLOAT_EQ(board->tabButtons[i]->boundingBox().origin.x, 40.f + 180.f * float(i));
+        EXPECT_FLOAT_EQ(must(board->tabButtons[i]).boundingBox().origin.x, 40.f + 180.f * float(i));
     }
     EXPECT_EQ(board->tabButtons[4].get(), nullptr);
     EXPECT_TRUE(showsText("See Top Challengers"));
-    EXPECT_EQ(board->challengeCells[0]->string(), "-");
+    EXPECT_EQ(must(board->challengeCells[0]).string(), "-");
     tapText("1 To 1");
     EXPECT_FALSE(showsText("See Top Challengers"));
     EXPECT_FALSE(showsText("-"));
@@ -130,7 +130,7 @@ TEST_F(CoinStore, ChallengeBoardTabs) {
     gameData::getData()->name = "Ann";
     tapText("100 Games");  // Backup Score: needs an account
     ASSERT_NE(board->accountDialog.get(), nullptr);
-    board->accountDialog->closeCallback();
+    must(board->accountDialog).closeCallback();
     stepFrames(1);
     tapText("50 Games");
     ASSERT_EQ(sentWith("backup").size(), 1u);

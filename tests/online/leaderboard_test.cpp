@@ -99,8 +99,8 @@ TEST_F(Board, ListAnswersWithMissingPartsOrFailure) {
         auto* board = openBoard(0);
         tapText("AllTime");
         answer("topscores", c.data);
-        EXPECT_EQ(board->rankLabel->string(), c.rank);
-        EXPECT_EQ(board->listMessageLabel->string(), c.message);
+        EXPECT_EQ(must(board->rankLabel).string(), c.rank);
+        EXPECT_EQ(must(board->listMessageLabel).string(), c.message);
         EXPECT_EQ(board->numberOfCellsInTableView(board->listTable.get()), c.rows);
         m_scene->removeAllChildren();
         stepFrames(1);
@@ -141,13 +141,13 @@ TEST_F(Board, BackgroundInstanceRegistersTheDeviceQuietly) {
 
 TEST_F(Board, SubmitTabWaitsForTheDeviceKey) {
     auto* board = openBoard(0);
-    EXPECT_FALSE(board->postButton->isEnabled());
-    EXPECT_FALSE(board->backupButton->isEnabled());
+    EXPECT_FALSE(must(board->postButton).isEnabled());
+    EXPECT_FALSE(must(board->backupButton).isEnabled());
     ASSERT_EQ(sentWith("devkey").size(), 1u);
     answer("devkey", R"({"status":"error"})");
     EXPECT_EQ(board->statusLabel->string(), "Error in registering app");
     answer("devkey", R"({"status":"success","devid":"K"})");
-    EXPECT_TRUE(board->postButton->isEnabled());
+    EXPECT_TRUE(must(board->postButton).isEnabled());
     EXPECT_EQ(gameData::getData()->devid, "K");
 }
 
@@ -157,7 +157,7 @@ TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
     record->xppoints = 1520;
     auto* board = openBoard(0);
     record->xppoints = 9999;  // the post sends the score the screen opened with
-    board->nameEdit->setText("");
+    must(board->nameEdit).setText("");
     typeInto(board->nameEdit.get(), "josé da silva");
     typeInto(board->cityEdit.get(), "São Paulo");
     tapText("Post Score");
@@ -196,7 +196,7 @@ TEST_F(Board, LoggedInFlowsSendAtOnce) {
     ASSERT_EQ(sentWith("profile").size(), 1u);
     answer("profile", R"({"status":"success","name":"Ann","city":"Oslo","cont":"NO"})");
     EXPECT_EQ(record->city, "Oslo");
-    EXPECT_EQ(board->countryEdit->text(), "NO");
+    EXPECT_EQ(must(board->countryEdit).text(), "NO");
     EXPECT_EQ(board->statusLabel->string(), "Successfully fetched profile data!");
     tapText("Logout");
     EXPECT_TRUE(record->pid.empty());
@@ -211,13 +211,13 @@ TEST_F(Board, DialogHidesTheSubmitTabUnlessQuiet) {
     ASSERT_NE(board->accountDialog.get(), nullptr);
     EXPECT_EQ(board->nPendingAction, 3);
     EXPECT_EQ(visibleBoxes().size(), 2u) << "only the dialog's two boxes";
-    EXPECT_FALSE(board->nameEdit->isVisible());
+    EXPECT_FALSE(must(board->nameEdit).isVisible());
     board->bQuiet = true;
     director().notifications().post("enabledisbalelead", "1");
-    EXPECT_FALSE(board->nameEdit->isVisible());
+    EXPECT_FALSE(must(board->nameEdit).isVisible());
     board->bQuiet = false;
     director().notifications().post("enabledisbalelead", "1");
-    EXPECT_TRUE(board->nameEdit->isVisible());
+    EXPECT_TRUE(must(board->nameEdit).isVisible());
 }
 
 TEST_F(Board, LoginReportRunsThePendingActionEachTime) {
@@ -263,10 +263,10 @@ TEST_F(Board, BackupTextBothWays) {
     answer("restore", R"({"status":"success","backup":")" +
                           base64::base64_encode(R"({"score":321,"gamecount":1,"sound":"1"})") + "\"}");
     EXPECT_DOUBLE_EQ(record->xppoints, 321);
-    EXPECT_EQ(board->myScoreLabel->string(), "My Score:     321");
+    EXPECT_EQ(must(board->myScoreLabel).string(), "My Score:     321");
     EXPECT_EQ(board->statusLabel->string(), "Score restored Successfully!");
     director().notifications().post("updatescore", "55");
-    EXPECT_EQ(board->myScoreLabel->string(), "My Score:   55");
+    EXPECT_EQ(must(board->myScoreLabel).string(), "My Score:   55");
 }
 
 TEST_F(Board, AnswersForOtherTagsChangeNothing) {

@@ -40,7 +40,7 @@ protected:
         director().notifications().removeAllObservers(this);
         OnlineFixture::TearDown();
     }
-    std::string message(LoginDialog* d) { return d->messageLabel ? d->messageLabel->string() : "(none)"; }
+    std::string message(LoginDialog* d) { return d->messageLabel ? must(d->messageLabel).string() : "(none)"; }
 
     LeaderboardScene* m_board = nullptr;
     std::set<std::string> m_watching;
@@ -84,8 +84,9 @@ TEST_F(Dialogs, ChecksBeforeSending) {
             EXPECT_TRUE(m_sent.empty());
         }
         EXPECT_EQ(message(dialog), c.message);
-        if (std::string(c.tag) == "account")
+        if (std::string(c.tag) == "account") {
             EXPECT_EQ(sentWith("account")[0].body.rfind(R"({"name":"","email":)", 0), 0u) << sentWith("account")[0].body;
+        }
         m_scene->removeAllChildren();
         stepFrames(1);
     }
@@ -108,11 +109,11 @@ TEST_F(Dialogs, SignupStacksOverLoginAndClosingRestoresIt) {
     LoginDialog* login = openLogin();
     posted("enabledisbalelead");
     tapText("Signup");
-    EXPECT_FALSE(login->userBox->isVisible());
-    EXPECT_FALSE(login->passwordBox->isVisible());
+    EXPECT_FALSE(must(login->userBox).isVisible());
+    EXPECT_FALSE(must(login->passwordBox).isVisible());
     EXPECT_TRUE(m_board->bDialogOpen);
     tapText("Close");  // the sign-up dialog's, drawn on top
-    EXPECT_TRUE(login->userBox->isVisible());
+    EXPECT_TRUE(must(login->userBox).isVisible());
     EXPECT_FALSE(m_board->bDialogOpen) << "closing any dialog clears the owner's flag";
     EXPECT_TRUE(posted("enabledisbalelead").empty()) << "only the login dialog re-enables the screen";
     EXPECT_EQ(m_board->accountDialog.get(), login);
@@ -150,6 +151,7 @@ TEST_F(Dialogs, AnswersShowTheirMessages) {
             tapText(c.opens);
             dialog = dynamic_cast<LoginDialog*>(m_board->children().back().get());
         }
+        ASSERT_NE(dialog, nullptr);
         typeInto(dialog->userBox.get(), "ann@example.com");
         if (dialog->passwordBox) typeInto(dialog->passwordBox.get(), "pw");
         tapText(*c.opens ? (std::string(c.opens) == "Signup" ? "New Account" : "Recover Password") : "Login");
@@ -157,7 +159,7 @@ TEST_F(Dialogs, AnswersShowTheirMessages) {
         EXPECT_EQ(message(dialog), "");
         answer(c.tag, c.data);
         EXPECT_EQ(message(dialog), c.message);
-        EXPECT_EQ(dialog->messageLabel->textColor().r, c.red ? LoginDialog::kRed.r : LoginDialog::kGreen.r);
+        EXPECT_EQ(must(dialog->messageLabel).textColor().r, c.red ? LoginDialog::kRed.r : LoginDialog::kGreen.r);
         m_scene->removeAllChildren();
         stepFrames(1);
     }
@@ -212,15 +214,15 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(edit, login);
     EXPECT_EQ(edit->mode, 5u);
-    EXPECT_FALSE(login->userBox->isVisible());
+    EXPECT_FALSE(must(login->userBox).isVisible());
     ASSERT_EQ(sentWith("profile").size(), 1u);
     EXPECT_EQ(sentWith("profile")[0].body, R"({"pid":"P-3"})");
     // Without a host the two encrypted members decrypt to nothing.
     answer("profile", R"({"status":"success","name":"Ann","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
-    EXPECT_EQ(edit->cityBox->text(), "Oslo");
-    EXPECT_EQ(edit->countryBox->text(), "Norway");
-    EXPECT_EQ(edit->emailBox->text(), "");
-    EXPECT_EQ(edit->passwordBox->text(), "");
+    EXPECT_EQ(must(edit->cityBox).text(), "Oslo");
+    EXPECT_EQ(must(edit->countryBox).text(), "Norway");
+    EXPECT_EQ(must(edit->emailBox).text(), "");
+    EXPECT_EQ(must(edit->passwordBox).text(), "");
     typeInto(edit->cityBox.get(), "x");
     tapText("Modify");
     ASSERT_EQ(sentWith("updateprofile").size(), 1u);
@@ -236,13 +238,14 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
     LoginDialog* login = openLogin();
     typeInto(login->userBox.get(), "abcdefghijklmnop");
-    EXPECT_EQ(login->userBox->text(), "Abcdefghij");
+    EXPECT_EQ(must(login->userBox).text(), "Abcdefghij");
     tapText("Signup");
     auto* signup = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(signup, nullptr);
     typeInto(signup->nameBox.get(), std::string(30, 'x'));
-    EXPECT_EQ(signup->nameBox->text().size(), 20u);
+    EXPECT_EQ(must(signup->nameBox).text().size(), 20u);
     typeInto(signup->emailBox.get(), std::string(70, 'e'));
-    EXPECT_EQ(signup->emailBox->text().size(), 64u);
+    EXPECT_EQ(must(signup->emailBox).text().size(), 64u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the player record starts fresh in each test.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,18 @@
 #include "engine_fixture.h"
 
 class LeaderboardScene;
+
+// The target of a widget reference a test expects to exist (a missing one
+// ends the test binary loudly rather than crashing somewhere later).
+template <class T>
+T& must(const engine::WeakRef<T>& ref) {
+    T* p = ref.get();
+    if (p == nullptr) {
+        ADD_FAILURE() << "a widget the test needs is gone";
+        std::abort();
+    }
+    return *p;
+}
 
 class OnlineFixture : public EngineFixture {
 protected:

@@ -166,6 +166,9 @@ public:
     static constexpr engine::Color4 kWhite{255, 255, 255, 255};
 
 private:
+    void startMode(const std::string& text);
+    void addBackdrop();
+    engine::Label* addCaption(float x, float y, engine::Size box, const std::string& text, NodeList* nodes);
     void tabAction(int n);
     void tabAction1(int n);
     // The shared part of showScreen and showScreen1: hide, show or build.

@@ -80,6 +80,7 @@ private:
     void subscribeReplies();
     void unsubscribeReplies();
     void buildSmallFrame();
+    void openOver(LoginDialog* (LoginDialog::*builder)());
     engine::Label* addText(float x, float y, const std::string& text, float size, engine::Size box,
                            engine::Color4 color);
     void setMessage(const std::string& text, engine::Color4 color);
