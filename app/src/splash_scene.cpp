@@ -36,7 +36,10 @@ bool SplashScene::init() {
     // start it registers the device key and posts the first entry.
     LeaderboardScene::UIType = 3;
     auto board = engine::makeRef<LeaderboardScene>();
-    if (board->init()) leaderboard = board;
+    if (board->init()) {
+        board->setKeyboardEnabled(false);  // never on screen: it listens to answers only
+        leaderboard = board;
+    }
     gameData* record = gameData::getData();
     if (record->devid.empty() && leaderboard) leaderboard->getUniqueKey();
 
