@@ -73,8 +73,6 @@ LeaderboardScene::NodeList LeaderboardScene::getGlobalLayer() {
     for (int k = 0; k < 3; ++k)
         nodes.push_back(addLabelButton2(float((W - 750) / 2 + 40 + 250 * k), float(H - 255), actions[k], games[k],
                                         &nodes));
-    statusLabel = engine::retain(addLabel1(float(W / 2), float(H - 305), "", fontName, static_cast<int>(fFontSize)));
-    statusLabel->setTextColor(kGreen);
-    nodes.push_back(statusLabel.get());
+    nodes.push_back(addStatusLine());
     return nodes;
 }

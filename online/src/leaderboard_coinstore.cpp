@@ -92,8 +92,7 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     addLabelButton(float(x1 + 350), y, action, "Cash In")->setTag(kCashIn);
     addLabelButton(float(x1 + 525), y, [this](Node* s) { closeCallback(s); }, "Close");
 
-    statusLabel = engine::retain(addLabel1(float(W / 2), float(H - 305), "", fontName, static_cast<int>(fFontSize)));
-    statusLabel->setTextColor(kGreen);
+    addStatusLine();
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
     subscribe("userloggedin", &LeaderboardScene::userloggedin);
 }
@@ -110,7 +109,6 @@ void LeaderboardScene::coinStoreCallback(Node* sender) {
     auto refuse = [this](const std::string& text) { showStatus(text, kRed); };
     auto needLogin = [&] {
         if (!record->pid.empty()) return false;
-        nPendingAction = 4;
         openAccountDialog(4, false, false);
         bQuiet = false;
         return true;

@@ -156,6 +156,13 @@ void LeaderboardScene::startMode(const std::string& text) {
     fFontSize = fontUnit() * 0.9f;
 }
 
+// The green or red message line above the bottom buttons.
+engine::Label* LeaderboardScene::addStatusLine() {
+    statusLabel = engine::retain(addLabel1(float(nWidth / 2), float(nHeight - 305), "", fontName, int(fFontSize)));
+    statusLabel->setTextColor(kGreen);
+    return statusLabel.get();
+}
+
 // Background and header band of the leaderboard and the challenge board.
 void LeaderboardScene::addBackdrop() {
     const std::string p = pref;

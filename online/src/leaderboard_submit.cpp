@@ -137,9 +137,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
                                    &nodes));
     nodes.push_back(addLabelButton(float(x1 + 525), y, [this](Node* s) { closeCallback(s); }, "Close", &nodes));
 
-    statusLabel = engine::retain(addLabel1(float(W / 2), float(H - 305), "", fontName, size));
-    statusLabel->setTextColor(kGreen);
-    nodes.push_back(statusLabel.get());
+    nodes.push_back(addStatusLine());
 
     if (record->devid.empty()) {
         post->setEnabled(false);

@@ -168,6 +168,7 @@ public:
 private:
     void startMode(const std::string& text);
     void addBackdrop();
+    engine::Label* addStatusLine();
     engine::Label* addCaption(float x, float y, engine::Size box, const std::string& text, NodeList* nodes);
     void tabAction(int n);
     void tabAction1(int n);
