@@ -79,18 +79,21 @@ TEST(Script, BadLinesNameTheirNumber) {
 
 TEST(Options, ParsesAndRejects) {
     const char* good[] = {"gridora", "--headless", "--seed", "7", "--frames", "30", "--data-dir", "/tmp/x",
-                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json"};
-    auto r = desktop::parseOptions(15, const_cast<char**>(good));
+                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json",
+                          "--open", "coinstore"};
+    auto r = desktop::parseOptions(17, const_cast<char**>(good));
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless && r.options.noHost);
     EXPECT_EQ(r.options.seed, 7u);
     EXPECT_EQ(r.options.frames, 30);
     EXPECT_EQ(r.options.autoplay, 2);
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
+    EXPECT_EQ(r.options.open, "coinstore");
 
     const std::vector<std::vector<const char*>> bad = {
         {"gridora", "--frames"}, {"gridora", "--frames", "-1"}, {"gridora", "--seed", "x"},
-        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}};
+        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}, {"gridora", "--open", "shop"},
+        {"gridora", "--open"}};
     for (auto argv : bad) {
         auto b = desktop::parseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
         EXPECT_FALSE(b.error.empty()) << argv.back();
