@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
 
     // The answer comes back as "httpresponse", logged by the bridge itself.
     if (!opt.requestPath.empty()) javaInvoke::executeHTTPRequest("request", opt.requestPath, opt.requestBody);
-
     desktop::openWhenGameIsUp(director, opt.open);
 
     int rc = 0;

@@ -11,8 +11,8 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/view.h"
-#include "online/leaderboard_scene.h"
 #include "host/java_invoke.h"
+#include "online/leaderboard_scene.h"
 #include "screens/routes.h"
 
 namespace app {

@@ -11,6 +11,10 @@ namespace screens {
 
 void registerRoutes() {
     auto& routes = game::GameRoutes::instance;
+    routes.leaderboardScene = [] {
+        LeaderboardScene::UIType = 0;
+        return LeaderboardScene::scene();
+    };
     routes.makeOverlay = [](HelloWorld* caller, int mode) -> engine::RefPtr<GraphicsBase> {
         auto overlay = engine::makeRef<ExitLayer>();
         if (!overlay->init()) return nullptr;
@@ -19,10 +23,6 @@ void registerRoutes() {
         else
             overlay->getplayScreenLayer1(caller, mode);
         return overlay;
-    };
-    routes.leaderboardScene = [] {
-        LeaderboardScene::UIType = 0;
-        return LeaderboardScene::scene();
     };
 }
 

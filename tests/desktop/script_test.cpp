@@ -79,25 +79,33 @@ TEST(Script, BadLinesNameTheirNumber) {
 
 TEST(Options, ParsesAndRejects) {
     const char* good[] = {"gridora", "--headless", "--seed", "7", "--frames", "30", "--data-dir", "/tmp/x",
-                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json",
-                          "--open", "coinstore"};
-    auto r = desktop::parseOptions(17, const_cast<char**>(good));
+                          "--no-host", "--autoplay", "2", "--screenshot", "a.png", "--dump-scene", "d.json"};
+    auto r = desktop::parseOptions(15, const_cast<char**>(good));
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless && r.options.noHost);
     EXPECT_EQ(r.options.seed, 7u);
     EXPECT_EQ(r.options.frames, 30);
     EXPECT_EQ(r.options.autoplay, 2);
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
-    EXPECT_EQ(r.options.open, "coinstore");
 
     const std::vector<std::vector<const char*>> bad = {
         {"gridora", "--frames"}, {"gridora", "--frames", "-1"}, {"gridora", "--seed", "x"},
-        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}, {"gridora", "--open", "shop"},
-        {"gridora", "--open"}};
+        {"gridora", "--bogus"}, {"gridora", "--autoplay", "1.5"}};
     for (auto argv : bad) {
         auto b = desktop::parseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
         EXPECT_FALSE(b.error.empty()) << argv.back();
     }
+}
+
+TEST(Options, OpenTakesOneOfTheOnlineScreens) {
+    for (const char* screen : {"leaderboard", "coinstore", "challenges"}) {
+        const char* argv[] = {"gridora", "--open", screen};
+        EXPECT_EQ(desktop::parseOptions(3, const_cast<char**>(argv)).options.open, screen);
+    }
+    const char* shop[] = {"gridora", "--open", "shop"};
+    EXPECT_NE(desktop::parseOptions(3, const_cast<char**>(shop)).error, "");
+    const char* none[] = {"gridora", "--open"};
+    EXPECT_NE(desktop::parseOptions(2, const_cast<char**>(none)).error, "");
 }
 
 }  // namespace
