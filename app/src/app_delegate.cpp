@@ -12,7 +12,6 @@
 #include "engine/log.h"
 #include "engine/view.h"
 #include "host/java_invoke.h"
-#include "online/leaderboard_scene.h"
 #include "screens/routes.h"
 
 namespace app {
@@ -45,8 +44,7 @@ void registerFonts(engine::FileUtils& files) {
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
-    // The background leaderboard instance goes with the program, before the engine it listens on.
-    SplashScene::leaderboard.reset();
+    SplashScene::releaseLeaderboard();
     if (engine::Director::exists()) engine::Director::get().audio().end();
 }
 

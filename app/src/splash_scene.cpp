@@ -11,6 +11,8 @@
 
 engine::RefPtr<LeaderboardScene> SplashScene::leaderboard;
 
+void SplashScene::releaseLeaderboard() { leaderboard.reset(); }
+
 engine::RefPtr<engine::Scene> SplashScene::scene() { return makeScreenScene<SplashScene>(); }
 
 SplashScene::~SplashScene() = default;

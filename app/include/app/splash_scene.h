@@ -17,6 +17,8 @@ public:
 
     // The background leaderboard instance, kept for the rest of the process.
     static engine::RefPtr<LeaderboardScene> leaderboard;
+    // It goes with the program, before the engine it listens on.
+    static void releaseLeaderboard();
 
     // Delay before the game screen replaces the loading screen.
     static constexpr float kHandOverDelay = 1.0f;
