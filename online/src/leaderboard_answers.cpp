@@ -13,6 +13,10 @@
 
 namespace {
 
+// A list asks for 10 rows; a longer answer (a faulty or hostile service) is
+// cut here rather than building a table of any size.
+constexpr size_t kMaxRows = 100;
+
 int wholeNumber(const std::string& text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -83,6 +87,7 @@ void LeaderboardScene::onList(const rapidjson::Value& answer, bool success) {
     auto list = answer.FindMember("list");
     if (list != answer.MemberEnd() && list->value.IsArray()) {
         for (const auto& element : list->value.GetArray()) {
+            if (rows.size() == kMaxRows) break;
             auto row = score::create();
             row->name = online::text(element, "name");
             row->pid = online::text(element, "pid");

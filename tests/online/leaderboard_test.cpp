@@ -81,6 +81,9 @@ TEST_F(Board, EachListTabIsBuiltOnceAndKeepsItsRows) {
 }
 
 TEST_F(Board, ListAnswersWithMissingPartsOrFailure) {
+    std::string huge = R"({"status":"success","list":[{"name":"A"})";
+    for (int i = 0; i < 150; ++i) huge += R"(,{"name":"B"})";
+    huge += "]}";
     struct Case {
         const char* data;
         const char* rank;
@@ -93,6 +96,7 @@ TEST_F(Board, ListAnswersWithMissingPartsOrFailure) {
         {R"({"status":"Success","list":[{"name":"A"}]})", "MY RANK: ", "Error! while retrieving list", 0},
         {R"([1,2])", "MY RANK: ", "Error! while retrieving list", 0},
         {"", "MY RANK: ", "Error! unable to connect", 0},
+        {huge.c_str(), "MY RANK: ", "", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
