@@ -18,6 +18,7 @@
 #include "game/autoplay.h"
 #include "host/java_invoke.h"
 #include "host_start.h"
+#include "open_screen.h"
 #include "options.h"
 #include "recorder.h"
 #include "runner.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
 
     // The answer comes back as "httpresponse", logged by the bridge itself.
     if (!opt.requestPath.empty()) javaInvoke::executeHTTPRequest("request", opt.requestPath, opt.requestBody);
+    desktop::openWhenGameIsUp(director, opt.open);
 
     std::optional<desktop::SessionRecorder> recorder;
     if (!opt.record.empty()) recorder.emplace(director, *seed);

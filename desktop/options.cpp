@@ -36,6 +36,7 @@ const char* usage() {
            "  --record FILE       write the session's input as a script at exit (replay: --script, same --seed)\n"
            "  --no-host           no Java VM: every host call takes its fallback\n"
            "  --request PATH JSON send one service request through the host at start (tag \"request\")\n"
+           "  --open SCREEN       once the game is up, open leaderboard, coinstore or challenges\n"
            "  --help              this text\n";
 }
 
@@ -89,6 +90,12 @@ ParseResult parseOptions(int argc, char** argv) {
             if (path && body) {
                 o.requestPath = path;
                 o.requestBody = body;
+            }
+        } else if (arg == "--open") {
+            if (const char* v = value("leaderboard, coinstore or challenges")) {
+                const std::string screen = v;
+                if (screen == "leaderboard" || screen == "coinstore" || screen == "challenges") o.open = screen;
+                else r.error = "--open takes leaderboard, coinstore or challenges, not '" + screen + "'";
             }
         } else if (arg == "--seed") {
             uint32_t n = 0;

@@ -23,6 +23,8 @@ struct Options {
     // A service request sent once at start (bridge check): path and JSON body.
     std::string requestPath;
     std::string requestBody;
+    // A screen pushed over the game once it is up: "leaderboard", "coinstore" or "challenges".
+    std::string open;
 };
 
 struct ParseResult {

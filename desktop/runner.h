@@ -18,8 +18,8 @@ public:
     // `step` runs one frame; none: a headless step at the frame interval.
     explicit Runner(engine::Director& director, Step step = {}) : m_director(director), m_step(std::move(step)) {}
 
-    // Runs the commands; stops early when the program ends. Returns 0, or 1
-    // when a screenshot or dump could not be written.
+    // Runs the commands; stops early when the program ends. Returns 0, 1
+    // when a screenshot or dump could not be written, 3 when an await timed out.
     int run(const ParsedScript& script);
     void runFrames(int frames);
     bool writeScreenshot(const std::string& file);
@@ -27,6 +27,8 @@ public:
 
 private:
     void frame();
+    bool awaitText(const Await& a);
+    bool press(const std::string& text);
     void pointer(int phase, float x, float y);
 
     engine::Director& m_director;

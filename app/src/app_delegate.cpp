@@ -43,6 +43,7 @@ void registerFonts(engine::FileUtils& files) {
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
+    SplashScene::releaseLeaderboard();
     if (engine::Director::exists()) engine::Director::get().audio().end();
 }
 

@@ -2,6 +2,7 @@
 // dispatch and the scene dump. The view half (window loop, drawing, pixels)
 // is in director_view.cpp. Nothing here touches SDL directly.
 #include "engine/director.h"
+#include "engine/edit_box.h"
 
 #include <algorithm>
 #include <cassert>
@@ -271,6 +272,15 @@ void Director::handleInput(const InputEvent& e) {
                    },
                    [this](const KeyEvent& k) {
                        if (Scene* s = runningScene()) eventDispatcher().dispatchKey(s, k);
+                   },
+                   [this](const TextEvent& t) {
+                       if (EditBox::dispatchText(t)) return;
+                       // Backspace with no box to edit is the back key, as before.
+                       if (t.kind != TextEvent::Backspace) return;
+                       if (Scene* s = runningScene()) {
+                           eventDispatcher().dispatchKey(s, KeyEvent{.pressed = true, .code = kKeyBack});
+                           eventDispatcher().dispatchKey(s, KeyEvent{.pressed = false, .code = kKeyBack});
+                       }
                    },
                    [this](const AppEvent& a) {
                        Application* app = Application::instance();

@@ -29,7 +29,7 @@ void renderFrame(View& view, Scene* scene) {
 }
 
 bool isBackKey(SDL_Keycode key) {
-    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+    return key == SDLK_ESCAPE || key == SDLK_AC_BACK;
 }
 
 // SDL events to input events. Touch ids are small numbers reused as fingers
@@ -51,8 +51,20 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) return toBackground();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) return toForeground();
                 return std::nullopt;
+            case SDL_TEXTINPUT:
+                return TextEvent{.kind = TextEvent::Insert, .text = e.text.text};
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // Backspace edits the focused box; without one the director
+                // turns it into the back key.
+                if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    return e.type == SDL_KEYDOWN && e.key.repeat == 0
+                               ? std::optional<InputEvent>(TextEvent{.kind = TextEvent::Backspace})
+                               : std::nullopt;
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                    return e.type == SDL_KEYDOWN && e.key.repeat == 0
+                               ? std::optional<InputEvent>(TextEvent{.kind = TextEvent::Return})
+                               : std::nullopt;
                 if (e.key.repeat != 0 || !isBackKey(e.key.keysym.sym)) return std::nullopt;
                 return KeyEvent{.pressed = e.type == SDL_KEYDOWN, .code = kKeyBack};
             case SDL_MOUSEBUTTONDOWN:

@@ -1,20 +1,11 @@
-// Reading gridora.conf and its environment overrides (format in settings.h).
+// Parsing gridora.conf and its environment overrides (format in settings.h).
+// Plain C++ with no engine: the service reads its settings with it too.
 #include "host/settings.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <sstream>
 
-#include <sys/stat.h>
-
-#include "engine/director.h"
-#include "engine/log.h"
-#include "host/log_mask.h"
 #include "utf8.h"
 
 namespace host {
@@ -22,20 +13,6 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// The file holds the service credential and the key strings: like ssh with
-// its keys, say so when others may read it (once per file and process).
-void warnIfOthersMayRead(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
-    static std::mutex mutex;
-    static std::set<std::string> warned;
-    std::lock_guard lock(mutex);
-    if (!warned.insert(path).second) return;
-    engine::logDebug("settings: warning: %s is readable by others than its owner (mode %03o); it holds the "
-                     "service credential: chmod 600 it",
-                     host::escapeForLog(path).c_str(), static_cast<unsigned>(st.st_mode & 0777));
-}
 
 std::string_view trim(std::string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
@@ -76,24 +53,6 @@ Settings Settings::parse(std::string_view text) {
         }
         settings.m_values[std::string(key)] = std::string(trim(line.substr(eq + 1)));
     }
-    return settings;
-}
-
-Settings Settings::load(const std::string& dataDir) {
-    Settings settings;
-    if (!dataDir.empty()) {
-        const std::string path = dataDir + "/" + kFileName;
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            warnIfOthersMayRead(path);
-            std::ostringstream text;
-            text << in.rdbuf();
-            settings = parse(text.str());
-            for (const auto& problem : settings.problems())
-                engine::logDebug("settings: %s: %s", host::escapeForLog(path).c_str(), problem.c_str());
-        }
-    }
-    settings.applyEnvironment([](const char* name) { return std::getenv(name); });
     return settings;
 }
 
@@ -138,35 +97,6 @@ std::string Settings::serviceHost() const {
     url = url.substr(0, url.find_first_of("/?#"));
     if (const size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);  // no user info
     return std::string(url);
-}
-
-namespace {
-
-std::mutex g_mutex;
-std::optional<std::string> g_dataDir;  // the folder g_active belongs to
-Settings g_active;
-
-std::string currentDataDir() {
-    return engine::Director::exists() ? engine::Director::get().config().dataDir : std::string();
-}
-
-}  // namespace
-
-Settings activeSettings() {
-    const std::string dataDir = currentDataDir();
-    std::lock_guard lock(g_mutex);
-    if (!g_dataDir || *g_dataDir != dataDir) {
-        g_active = Settings::load(dataDir);
-        g_dataDir = dataDir;
-    }
-    return g_active;
-}
-
-void setActiveSettings(Settings settings) {
-    const std::string dataDir = currentDataDir();
-    std::lock_guard lock(g_mutex);
-    g_active = std::move(settings);
-    g_dataDir = dataDir;
 }
 
 }  // namespace host

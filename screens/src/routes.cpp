@@ -4,6 +4,7 @@
 
 #include "game/game_routes.h"
 #include "game/hello_world.h"
+#include "online/leaderboard_scene.h"
 #include "screens/exit_layer.h"
 #include "screens/games_layer.h"
 #include "screens/help_scene.h"
@@ -13,6 +14,10 @@ namespace screens {
 
 void registerRoutes() {
     auto& routes = game::GameRoutes::instance;
+    routes.leaderboardScene = [] {
+        LeaderboardScene::UIType = 0;
+        return LeaderboardScene::scene();
+    };
     routes.makeOverlay = [](HelloWorld* caller, int mode) -> engine::RefPtr<GraphicsBase> {
         auto overlay = engine::makeRef<ExitLayer>();
         if (!overlay->init()) return nullptr;

@@ -37,6 +37,27 @@ TEST(Script, CommandsAndComments) {
     EXPECT_FALSE(std::get<desktop::Capture>(s.commands[9].command).screenshot);
 }
 
+TEST(Script, TypingAndWaitingForText) {
+    auto s = desktop::parseScript(
+        "type  José da Silva  \n"
+        "key return\n"
+        "key backspace\n"
+        "await Score updated | Error!\n"
+        "await MY RANK: 1\n",
+        "s.txt", kInterval);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.commands.size(), 5u);
+    const auto typed = std::get<desktop::Type>(s.commands[0].command);
+    EXPECT_EQ(typed.text, "José da Silva") << "inner spaces kept, outer ones dropped";
+    EXPECT_EQ(std::get<desktop::Type>(s.commands[1].command).kind, desktop::Type::Return);
+    EXPECT_EQ(std::get<desktop::Type>(s.commands[2].command).kind, desktop::Type::Backspace);
+    EXPECT_EQ(std::get<desktop::Await>(s.commands[3].command).texts,
+              (std::vector<std::string>{"Score updated", "Error!"}));
+    EXPECT_EQ(std::get<desktop::Await>(s.commands[4].command).texts, std::vector<std::string>{"MY RANK: 1"});
+    for (const char* bad : {"type\n", "type   \n", "await\n", "key enter\n"})
+        EXPECT_NE(desktop::parseScript(bad, "s.txt", kInterval).error, "") << bad;
+}
+
 TEST(Script, BadLinesNameTheirNumber) {
     const std::pair<const char*, const char*> cases[] = {
         {"wait\n", "s.txt:1: "},
@@ -77,6 +98,17 @@ TEST(Options, ParsesAndRejects) {
         auto b = desktop::parseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
         EXPECT_FALSE(b.error.empty()) << argv.back();
     }
+}
+
+TEST(Options, OpenTakesOneOfTheOnlineScreens) {
+    for (const char* screen : {"leaderboard", "coinstore", "challenges"}) {
+        const char* argv[] = {"gridora", "--open", screen};
+        EXPECT_EQ(desktop::parseOptions(3, const_cast<char**>(argv)).options.open, screen);
+    }
+    const char* shop[] = {"gridora", "--open", "shop"};
+    EXPECT_NE(desktop::parseOptions(3, const_cast<char**>(shop)).error, "");
+    const char* none[] = {"gridora", "--open"};
+    EXPECT_NE(desktop::parseOptions(2, const_cast<char**>(none)).error, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -38,7 +39,13 @@ struct KeyEvent {
 struct AppEvent {
     enum Kind { Background, Foreground, Quit } kind = Quit;
 };
-using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent>;
+// Typing into the focused edit box: text as the keyboard composed it (UTF-8),
+// or one of the two editing keys.
+struct TextEvent {
+    enum Kind { Insert, Backspace, Return } kind = Insert;
+    std::string text;
+};
+using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent, TextEvent>;
 
 // All-at-once touch interface: every touch of the event in one list.
 struct TouchesListener {
