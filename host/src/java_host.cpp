@@ -41,6 +41,13 @@ bool callOptional(JNIEnv* env, jclass cls, const char* name, const char* signatu
     return !jni::clearException(env, name);
 }
 
+// gridora-host.jar -> gridora-host.jsa
+std::string classArchivePath(const std::string& jar) {
+    std::filesystem::path archive(jar);
+    archive.replace_extension(".jsa");
+    return archive.string();
+}
+
 }  // namespace
 
 struct JavaHost::Bridge {
@@ -89,6 +96,13 @@ JavaHostStart JavaHost::start(const JavaHostConfig& config) {
         "-XX:TieredStopAtLevel=1",
         "-XX:-UsePerfData",
     };
+    // The class-data archive made at build time beside the jar: mapping it
+    // saves parsing the start-up classes. "auto" falls back to none when it
+    // does not match this JVM.
+    if (const std::string archive = classArchivePath(jar); isFile(archive)) {
+        options.push_back("-XX:SharedArchiveFile=" + archive);
+        options.push_back("-Xshare:auto");
+    }
     options.insert(options.end(), config.jvmOptions.begin(), config.jvmOptions.end());
 
     const jvm::VmResult obtained = jvm::obtainVM(config.jvmLibraryPath, options);
