@@ -133,7 +133,7 @@ private:
     }
 
     sqlite3_stmt* prepare(std::string_view sql) {
-        const auto it = m_statements.find(std::string(sql));
+        const auto it = m_statements.find(sql);
         if (it != m_statements.end()) return it->second;
         const std::string text = toSqliteParams(sql);
         sqlite3_stmt* stmt = nullptr;
@@ -166,7 +166,12 @@ private:
     sqlite3* m_db = nullptr;
     std::mutex& m_writer;
     std::unique_lock<std::mutex> m_writing;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    // Looked up by the caller's text without copying it.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> m_statements;
 };
 
 class SqliteDatabase final : public Database {
