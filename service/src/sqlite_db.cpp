@@ -44,7 +44,7 @@ public:
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
             m_db = nullptr;
-            throw Error("cannot open the database: " + message);
+            throw Error("cannot open it: " + message);
         }
         sqlite3_busy_timeout(m_db, 5000);
         // WAL: a commit is one append; after a crash of the process every
