@@ -46,17 +46,22 @@ public:
             m_db = nullptr;
             throw Error("cannot open it: " + message);
         }
-        sqlite3_busy_timeout(m_db, 5000);
-        // WAL: a commit is one append; after a crash of the process every
-        // committed transaction is there. NORMAL syncs at checkpoints only, which
-        // a power cut (not a crash) can undo for the last commits.
-        run("PRAGMA journal_mode=WAL");
-        run("PRAGMA synchronous=NORMAL");
-        // Checkpoints (copying the log back into the file, with an fsync) run
-        // on the database's own thread, not in a writer's commit under its lock.
-        run("PRAGMA wal_autocheckpoint=0");
-        // Reads straight from the mapped file instead of a copy per connection.
-        run("PRAGMA mmap_size=1073741824");
+        try {
+            sqlite3_busy_timeout(m_db, 5000);
+            // WAL: a commit is one append; after a crash of the process every
+            // committed transaction is there. NORMAL syncs at checkpoints only, which
+            // a power cut (not a crash) can undo for the last commits.
+            run("PRAGMA journal_mode=WAL");
+            run("PRAGMA synchronous=NORMAL");
+            // Checkpoints (copying the log back into the file, with an fsync) run
+            // on the database's own thread, not in a writer's commit under its lock.
+            run("PRAGMA wal_autocheckpoint=0");
+            // Reads straight from the mapped file instead of a copy per connection.
+            run("PRAGMA mmap_size=1073741824");
+        } catch (...) {
+            sqlite3_close(m_db);  // a destructor does not run for a constructor that throws
+            throw;
+        }
     }
 
     ~SqliteConnection() override {
