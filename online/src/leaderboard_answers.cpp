@@ -63,7 +63,9 @@ void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
     }
     gameData* record = gameData::getData();
     record->devid = online::text(answer, "devid");
-    engine::logDebug("devkey: %s", online::printable(record->devid).c_str());
+    // The key signs the device's scores: the log shows only its start.
+    engine::logDebug("devkey: %s... (%zu characters)", online::printable(record->devid.substr(0, 4)).c_str(),
+                     record->devid.size());
     record->save();
     if (!bQuiet) {
         if (auto* b = postButton.get()) b->setEnabled(true);
