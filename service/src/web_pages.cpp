@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace gridora::service {
+namespace service {
 namespace {
 
 constexpr std::array<std::string_view, 3> kReports{"daily", "weekly", "all"};
@@ -194,4 +194,4 @@ std::string renderErrorPage(std::string_view title, std::string_view message) {
     return out;
 }
 
-}  // namespace gridora::service
+}  // namespace service

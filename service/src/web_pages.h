@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridora::service {
+namespace service {
 
 // Escapes the five characters that can change HTML structure, for text and
 // for quoted attribute values alike.
@@ -50,4 +50,4 @@ struct PageHeader {
 };
 std::span<const PageHeader> pageHeaders();
 
-}  // namespace gridora::service
+}  // namespace service

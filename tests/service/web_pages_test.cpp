@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace gs = gridora::service;
+namespace gs = service;
 
 namespace {
 
