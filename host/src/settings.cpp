@@ -1,16 +1,10 @@
-// Reading gridora.conf and its environment overrides (format in settings.h).
+// Parsing gridora.conf and its environment overrides (format in settings.h).
+// Plain C++ with no engine: the service reads its settings with it too.
 #include "host/settings.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
-#include <optional>
-#include <sstream>
-
-#include "engine/director.h"
-#include "engine/log.h"
 
 namespace host {
 namespace {
@@ -50,23 +44,6 @@ Settings Settings::parse(std::string_view text) {
         }
         settings.m_values[std::string(key)] = std::string(trim(line.substr(eq + 1)));
     }
-    return settings;
-}
-
-Settings Settings::load(const std::string& dataDir) {
-    Settings settings;
-    if (!dataDir.empty()) {
-        const std::string path = dataDir + "/" + kFileName;
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            settings = parse(text.str());
-            for (const auto& problem : settings.problems())
-                engine::logDebug("settings: %s: %s", path.c_str(), problem.c_str());
-        }
-    }
-    settings.applyEnvironment([](const char* name) { return std::getenv(name); });
     return settings;
 }
 
@@ -111,35 +88,6 @@ std::string Settings::serviceHost() const {
     url = url.substr(0, url.find_first_of("/?#"));
     if (const size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);  // no user info
     return std::string(url);
-}
-
-namespace {
-
-std::mutex g_mutex;
-std::optional<std::string> g_dataDir;  // the folder g_active belongs to
-Settings g_active;
-
-std::string currentDataDir() {
-    return engine::Director::exists() ? engine::Director::get().config().dataDir : std::string();
-}
-
-}  // namespace
-
-Settings activeSettings() {
-    const std::string dataDir = currentDataDir();
-    std::lock_guard lock(g_mutex);
-    if (!g_dataDir || *g_dataDir != dataDir) {
-        g_active = Settings::load(dataDir);
-        g_dataDir = dataDir;
-    }
-    return g_active;
-}
-
-void setActiveSettings(Settings settings) {
-    const std::string dataDir = currentDataDir();
-    std::lock_guard lock(g_mutex);
-    g_active = std::move(settings);
-    g_dataDir = dataDir;
 }
 
 }  // namespace host

@@ -1,0 +1,471 @@
+// The rules of every path. Each handler validates its body completely before
+// it touches the store, and runs at most one writing store call, which is one
+// transaction.
+#include "service/rules.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "crypto.h"
+#include "log.h"
+#include "outbox.h"
+#include "periods.h"
+#include "rate_limit.h"
+
+namespace service {
+namespace {
+
+constexpr double kMaxScore = 2147483647.0;
+constexpr int64_t kMaxCoinChange = 1'000'000;
+constexpr size_t kMaxBackup = 128 * 1024;
+
+struct PathTag {
+    std::string_view path, tag;
+};
+constexpr std::array kPaths = {
+    PathTag{"/users.svc/Rest/valid1", "login"},          PathTag{"/users.svc/Rest/password1", "pwdreset"},
+    PathTag{"/users.svc/Rest/account1", "account"},      PathTag{"/users.svc/Rest/profile1", "profile"},
+    PathTag{"/users.svc/Rest/updateprofile1", "updateprofile"}, PathTag{"/Score.svc/Rest/devid", "devkey"},
+    PathTag{"/Score.svc/Rest/myrank", "myrank"},         PathTag{"/Score.svc/Rest/topscores", "topscores"},
+    PathTag{"/Score.svc/Rest/score", "postscore"},       PathTag{"/Score.svc/Rest/backup", "backup"},
+    PathTag{"/Score.svc/Rest/restore", "restore"},       PathTag{"/Score.svc/Rest/activate", "activate"},
+    PathTag{"/users.svc/Rest/coins", "coins"},           PathTag{"/users.svc/Rest/credits", "coinsupdate"},
+    PathTag{"/users.svc/Rest/richest", "richest"},
+};
+
+// A rejected request: the answer names what is wrong, never a stored value.
+struct Reject {
+    int status;
+    std::string message;
+};
+
+// The JSON answer, member by member.
+class Out {
+public:
+    Out() : m_writer(m_buffer) {
+        m_writer.StartObject();
+        member("status", "success");
+    }
+    Out& member(std::string_view name, std::string_view value) {
+        m_writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        return *this;
+    }
+    rapidjson::Writer<rapidjson::StringBuffer>& writer() { return m_writer; }
+    Answer done() {
+        m_writer.EndObject();
+        return {200, std::string(m_buffer.GetString(), m_buffer.GetSize())};
+    }
+
+private:
+    rapidjson::StringBuffer m_buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+};
+
+// The request body, read member by member with limits. A missing member reads
+// as empty or 0, as the client never leaves one out; a member of the wrong
+// type is a 400.
+class In {
+public:
+    explicit In(std::string_view body) {
+        m_doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag>(body.data(), body.size());
+        if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
+    }
+
+    std::string text(const char* name, size_t maxBytes) const {
+        const auto it = m_doc.FindMember(name);
+        if (it == m_doc.MemberEnd() || it->value.IsNull()) return {};
+        if (!it->value.IsString()) throw Reject{400, std::string("\"") + name + "\" must be a text"};
+        std::string value(it->value.GetString(), it->value.GetStringLength());
+        if (value.size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
+        if (value.find('\0') != std::string::npos) throw Reject{400, std::string("\"") + name + "\" holds a NUL"};
+        return value;
+    }
+
+    // A whole number in [low, high], given as a JSON number or a text holding one.
+    int64_t whole(const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = std::nullopt) const {
+        const auto it = m_doc.FindMember(name);
+        const std::string bad = std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) +
+                                " to " + std::to_string(high);
+        if (it == m_doc.MemberEnd()) {
+            if (fallback) return *fallback;
+            throw Reject{400, bad};
+        }
+        int64_t value = 0;
+        const auto& v = it->value;
+        if (v.IsInt64()) {
+            value = v.GetInt64();
+        } else if (v.IsDouble() && std::isfinite(v.GetDouble()) && std::floor(v.GetDouble()) == v.GetDouble() &&
+                   std::fabs(v.GetDouble()) < 9e15) {
+            value = static_cast<int64_t>(v.GetDouble());
+        } else if (v.IsString()) {
+            const std::string s(v.GetString(), v.GetStringLength());
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(s.c_str(), &end, 10);
+            if (s.empty() || errno != 0 || *end != '\0' || s.size() > 20) throw Reject{400, bad};
+            value = n;
+        } else {
+            throw Reject{400, bad};
+        }
+        if (value < low || value > high) throw Reject{400, bad};
+        return value;
+    }
+
+    double score(const char* name) const {
+        const auto it = m_doc.FindMember(name);
+        const std::string bad = std::string("\"") + name + "\" must be a number from 0 to 2147483647";
+        if (it == m_doc.MemberEnd()) throw Reject{400, bad};
+        double value = 0;
+        if (it->value.IsNumber()) value = it->value.GetDouble();
+        else if (it->value.IsString()) {
+            const std::string s(it->value.GetString(), it->value.GetStringLength());
+            char* end = nullptr;
+            value = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0') throw Reject{400, bad};
+        } else {
+            throw Reject{400, bad};
+        }
+        if (!std::isfinite(value) || value < 0 || value > kMaxScore) throw Reject{400, bad};
+        return value;
+    }
+
+private:
+    rapidjson::Document m_doc;
+};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool hasControl(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+std::string game(const In& in) {
+    std::string g = in.text("game", 32);
+    if (g.empty() || !std::all_of(g.begin(), g.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+        }))
+        throw Reject{400, "\"game\" must be a game key"};
+    return g;
+}
+
+// Display texts: short, one line.
+std::string label(const In& in, const char* name, size_t maxBytes) {
+    std::string s = in.text(name, maxBytes);
+    if (hasControl(s)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
+    return s;
+}
+
+std::string id(const In& in, const char* name) { return in.text(name, 64); }
+
+std::string formatScore(double scr) {
+    char text[40];
+    if (std::floor(scr) == scr) std::snprintf(text, sizeof text, "%.0f", scr);
+    else {
+        std::snprintf(text, sizeof text, "%.2f", scr);
+        std::string s = text;
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+    return text;
+}
+
+void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
+    auto& w = out.writer();
+    w.Key("list");
+    w.StartArray();
+    for (const ScoreRow& r : rows) {
+        w.StartObject();
+        w.Key("name");
+        w.String(r.name.c_str(), static_cast<rapidjson::SizeType>(r.name.size()));
+        w.Key("city");
+        w.String(r.city.c_str(), static_cast<rapidjson::SizeType>(r.city.size()));
+        w.Key("cont");
+        w.String(r.cont.c_str(), static_cast<rapidjson::SizeType>(r.cont.size()));
+        const std::string scr = formatScore(r.scr);
+        w.Key("scr");
+        w.String(scr.c_str(), static_cast<rapidjson::SizeType>(scr.size()));
+        w.Key("pid");
+        w.String(r.publicId.c_str(), static_cast<rapidjson::SizeType>(r.publicId.size()));
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+bool plausibleEmail(std::string_view e) {
+    const size_t at = e.find('@');
+    return e.size() >= 3 && e.size() <= 254 && at != std::string_view::npos && at > 0 && at + 1 < e.size() &&
+           e.find_first_of(" \t\r\n<>,;\"") == std::string_view::npos && !hasControl(e);
+}
+
+}  // namespace
+
+struct Rules::Impl {
+    CredentialCipher cipher;
+    RateLimit loginByAddress{20, 15 * 60};
+    RateLimit loginByUser{10, 15 * 60};
+    RateLimit resetByAddress{10, 60 * 60};
+    RateLimit resetByEmail{3, 60 * 60};
+    RateLimit devicesByAddress{600, 60};
+    std::string dummyHash;  // verified for unknown users, so they take as long as known ones
+
+    Impl(const Config& c) : cipher(c.key1, c.key2), dummyHash(hashPassword(randomHex(8), c.passwordIterations)) {}
+};
+
+Rules::Rules(Config config, std::unique_ptr<Store> store)
+    : m_config(std::move(config)), m_store(std::move(store)), m_impl(std::make_unique<Impl>(m_config)) {
+    if (m_config.passwordIterations < 1) m_config.passwordIterations = 1;
+}
+
+Rules::~Rules() = default;
+
+int64_t Rules::now() const {
+    if (m_config.clock) return m_config.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string_view Rules::tagOf(std::string_view path) {
+    for (const PathTag& p : kPaths)
+        if (p.path == path) return p.tag;
+    return {};
+}
+
+Answer Rules::error(int status, std::string_view message) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("status");
+    w.String("error");
+    w.Key("error");
+    w.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
+    w.EndObject();
+    return {status, std::string(buffer.GetString(), buffer.GetSize())};
+}
+
+Answer Rules::handle(std::string_view tag, std::string_view body, const std::string& client) {
+    try {
+        const In in(body);
+        const int64_t t = now();
+        Impl& x = *m_impl;
+
+        // A credential member: the host's encryption of the text.
+        auto secret = [&](const char* name, size_t maxBytes) {
+            const std::string sealed = in.text(name, 4096);
+            const auto plain = x.cipher.decrypt(sealed);
+            if (!plain) throw Reject{400, std::string("\"") + name + "\" is not an encrypted text"};
+            if (plain->size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
+            if (hasControl(*plain)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
+            return *plain;
+        };
+        auto account = [&](const std::string& pid) {
+            auto a = pid.empty() ? std::nullopt : m_store->accountByPid(pid);
+            if (!a) throw Reject{404, "Unknown account"};
+            return *a;
+        };
+
+        if (tag == "devkey") {
+            const std::string g = game(in);
+            if (x.devicesByAddress.blocked(client, t)) return error(429, "Too many new devices; try again later");
+            x.devicesByAddress.fail(client, t);
+            const std::string did = randomHex(16);
+            m_store->createDevice(did, g, t);
+            return Out().member("devid", did).done();
+        }
+
+        if (tag == "postscore" || tag == "backup") {
+            ScoreWrite w;
+            w.game = game(in);
+            w.did = id(in, "did");
+            w.name = label(in, "name", 80);
+            w.city = label(in, "city", 64);
+            w.cont = label(in, "cont", 64);
+            w.scr = in.score("scr");
+            w.now = t;
+            w.periods = periodsAt(t);
+            if (tag == "backup") {
+                std::string data = in.text("data", kMaxBackup);
+                if (!std::all_of(data.begin(), data.end(), [](unsigned char c) {
+                        return std::isalnum(c) || c == '+' || c == '/' || c == '=';
+                    }))
+                    throw Reject{400, "\"data\" must be Base64"};
+                // An empty backup (a first entry) never replaces a kept one.
+                if (!data.empty()) w.backup = std::move(data);
+            }
+            if (w.did.empty() || !m_store->recordScore(w)) throw Reject{404, "Unknown device"};
+            return Out().done();
+        }
+
+        if (tag == "activate") {
+            const std::string g = game(in), did = id(in, "did"), pid = id(in, "pid");
+            if (pid.empty() || did.empty() || m_store->linkDevice(g, did, pid) != AccountResult::ok)
+                throw Reject{404, "Unknown device or account"};
+            return Out().done();
+        }
+
+        if (tag == "restore") {
+            const std::string g = game(in), pid = id(in, "pid");
+            account(pid);
+            const auto backup = m_store->latestBackup(g, pid);
+            if (!backup) throw Reject{404, "No backup for this account"};
+            return Out().member("backup", *backup).done();
+        }
+
+        if (tag == "topscores" || tag == "myrank") {
+            const std::string g = game(in), did = id(in, "did");
+            const auto period = periodFor(in.text("report", 16), t);
+            if (!period) throw Reject{400, "\"report\" must be \"daily\", \"weekly\" or \"all\""};
+            const auto rank = did.empty() ? std::nullopt : m_store->rank(g, *period, did);
+            Out out;
+            out.member("rank", rank ? std::to_string(*rank) : std::string());
+            if (tag == "myrank") return out.done();
+            const int count = static_cast<int>(in.whole("count", 1, 100));
+            const bool asc = in.whole("asc", 0, 1, 0) == 1;
+            const int64_t cat = in.whole("cat", 1, 2, 1);
+            writeRows(out, cat == 2 ? m_store->scoresAhead(g, *period, did, count)
+                                    : m_store->topScores(g, *period, count, asc));
+            return out.done();
+        }
+
+        if (tag == "login") {
+            const std::string uid = secret("uid", 64), pass = secret("pass", 128);
+            const std::string userKey = lower(uid);
+            if (x.loginByAddress.blocked(client, t) || x.loginByUser.blocked(userKey, t))
+                return error(429, "Too many failed logins; try again later");
+            const auto a = m_store->accountByUid(userKey);
+            const bool ok = verifyPassword(pass, a ? a->passHash : x.dummyHash) && a;
+            if (!ok) {
+                x.loginByAddress.fail(client, t);
+                x.loginByUser.fail(userKey, t);
+                return Out().member("valid", "no").member("pid", "").done();
+            }
+            x.loginByUser.clear(userKey);
+            return Out().member("valid", "yes").member("pid", a->pid).done();
+        }
+
+        if (tag == "account") {
+            Account a;
+            a.name = label(in, "name", 80);
+            a.email = secret("email", 254);
+            a.uid = secret("uid", 64);
+            const std::string pass = secret("pass", 128);
+            in.whole("type", 0, 99, 1);
+            if (a.uid.empty()) throw Reject{400, "Enter a user name"};
+            if (pass.empty()) throw Reject{400, "Enter a password"};
+            if (!plausibleEmail(a.email)) throw Reject{400, "Enter a valid e-mail address"};
+            a.uidKey = lower(a.uid);
+            a.emailKey = lower(a.email);
+            a.pid = randomHex(16);
+            a.publicId = randomHex(8);
+            a.passHash = hashPassword(pass, m_config.passwordIterations);
+            a.created = t;
+            switch (m_store->createAccount(a)) {
+                case AccountResult::ok: return Out().member("pid", a.pid).done();
+                case AccountResult::uidTaken: throw Reject{409, "This user name is taken"};
+                default: throw Reject{409, "An account with this e-mail address exists"};
+            }
+        }
+
+        if (tag == "pwdreset") {
+            const std::string email = secret("email", 254);
+            const std::string emailKey = lower(email);
+            if (x.resetByAddress.blocked(client, t) || x.resetByEmail.blocked(emailKey, t))
+                return error(429, "Too many reset requests; try again later");
+            x.resetByAddress.fail(client, t);
+            const auto a = plausibleEmail(email) ? m_store->accountByEmail(emailKey) : std::nullopt;
+            if (!a) throw Reject{404, "No account has this e-mail address"};
+            x.resetByEmail.fail(emailKey, t);
+            const std::string token = randomHex(32);
+            const int64_t expires = t + int64_t{m_config.resetMinutes} * 60;
+            m_store->addResetToken(sha256Hex(token), a->pid, expires);
+            Mail mail{m_config.mailFrom, a->email, "Reset your Gridora password",
+                      "Hello " + a->name + ",\r\n\r\nSomeone asked to reset the password of the Gridora account \"" +
+                          a->uid + "\". To choose a new one, open this link within " +
+                          std::to_string(m_config.resetMinutes) + " minutes:\r\n\r\n" + m_config.resetUrl +
+                          "?token=" + token + "\r\n\r\nIf it was not you, ignore this mail: your password stays as it is.\r\n"};
+            if (!spoolMail(m_config.outboxDir, mail, t)) {
+                logLine("pwdreset: cannot write to the outbox %s", escapeForLog(m_config.outboxDir).c_str());
+                return error(503, "The mail could not be sent; try again later");
+            }
+            return Out().done();
+        }
+
+        if (tag == "profile") {
+            const Account a = account(id(in, "pid"));
+            return Out()
+                .member("name", a.name)
+                .member("email", x.cipher.encrypt(a.email))
+                .member("pass", x.cipher.encrypt(""))  // never the password, nor its hash
+                .member("city", a.city)
+                .member("cont", a.cont)
+                .done();
+        }
+
+        if (tag == "updateprofile") {
+            const std::string name = label(in, "name", 80);
+            const std::string email = secret("email", 254);
+            const std::string pid = id(in, "pid");
+            const std::string pass = secret("pass", 128);
+            const std::string city = label(in, "city", 64), cont = label(in, "cont", 64);
+            if (!plausibleEmail(email)) throw Reject{400, "Enter a valid e-mail address"};
+            const std::string hash = pass.empty() ? std::string() : hashPassword(pass, m_config.passwordIterations);
+            switch (m_store->updateProfile(pid, name, email, lower(email), city, cont, hash)) {
+                case AccountResult::ok: return Out().done();
+                case AccountResult::unknown: throw Reject{404, "Unknown account"};
+                default: throw Reject{409, "An account with this e-mail address exists"};
+            }
+        }
+
+        if (tag == "coins") {
+            const Account a = account(id(in, "pid"));
+            return Out().member("crd", std::to_string(a.coins)).done();
+        }
+
+        if (tag == "coinsupdate") {
+            const std::string pid = id(in, "pid");
+            const int64_t crd = in.whole("crd", 1, kMaxCoinChange);
+            const int64_t op = in.whole("op", 1, 2);
+            int64_t balance = 0;
+            switch (m_store->changeCoins(pid, op == 1 ? crd : -crd, balance)) {
+                case CoinResult::ok: return Out().member("crd", std::to_string(balance)).done();
+                case CoinResult::unknown: throw Reject{404, "Unknown account"};
+                default: throw Reject{409, "Not enough coins"};
+            }
+        }
+
+        if (tag == "richest") {
+            const std::string pid = id(in, "pid");
+            const auto rank = pid.empty() ? std::nullopt : m_store->coinRank(pid);
+            Out out;
+            out.member("rank", rank ? std::to_string(*rank) : std::string());
+            writeRows(out, m_store->richest(10));
+            return out.done();
+        }
+
+        return error(404, "Unknown request");
+    } catch (const Reject& r) {
+        return error(r.status, r.message);
+    }
+}
+
+bool Rules::resetPassword(const std::string& token, const std::string& newPassword) {
+    if (token.empty() || token.size() > 128 || newPassword.empty() || newPassword.size() > 128 ||
+        hasControl(newPassword))
+        return false;
+    return m_store->consumeResetToken(sha256Hex(token), now(),
+                                      hashPassword(newPassword, m_config.passwordIterations));
+}
+
+}  // namespace service

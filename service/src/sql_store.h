@@ -1,0 +1,61 @@
+// The store over a sql::Database (see store.h): the schema and its
+// migrations, a pool of connections, and every rule's SQL.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "service/sql.h"
+#include "service/store.h"
+
+namespace service {
+
+class SqlStore final : public Store {
+public:
+    explicit SqlStore(std::unique_ptr<sql::Database> db);
+    ~SqlStore() override;
+
+    // The schema version this build writes.
+    static int64_t schemaVersion();
+
+    bool healthy() override;
+
+    void createDevice(const std::string& did, const std::string& game, int64_t now) override;
+    bool recordScore(const ScoreWrite& write) override;
+    AccountResult linkDevice(const std::string& game, const std::string& did, const std::string& pid) override;
+    std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) override;
+    std::vector<ScoreRow> topScores(const std::string& game, const std::string& period, int count,
+                                    bool ascending) override;
+    std::vector<ScoreRow> scoresAhead(const std::string& game, const std::string& period, const std::string& did,
+                                      int count) override;
+    std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) override;
+
+    AccountResult createAccount(const Account& account) override;
+    std::optional<Account> accountByPid(const std::string& pid) override;
+    std::optional<Account> accountByUid(const std::string& uidKey) override;
+    std::optional<Account> accountByEmail(const std::string& emailKey) override;
+    AccountResult updateProfile(const std::string& pid, const std::string& name, const std::string& email,
+                                const std::string& emailKey, const std::string& city, const std::string& cont,
+                                const std::string& passHash) override;
+    void addResetToken(const std::string& tokenHash, const std::string& pid, int64_t expires) override;
+    bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash) override;
+
+    std::optional<int64_t> coins(const std::string& pid) override;
+    CoinResult changeCoins(const std::string& pid, int64_t delta, int64_t& balance) override;
+    std::vector<ScoreRow> richest(int count) override;
+    std::optional<int64_t> coinRank(const std::string& pid) override;
+
+private:
+    class Lease;
+    std::unique_ptr<sql::Connection> acquire();
+    void release(std::unique_ptr<sql::Connection> connection);
+    void migrate();
+    std::optional<Account> accountWhere(const char* sql, const std::string& key);
+
+    std::unique_ptr<sql::Database> m_db;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<sql::Connection>> m_idle;
+};
+
+}  // namespace service

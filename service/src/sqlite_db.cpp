@@ -1,0 +1,162 @@
+// The SQLite driver: one file in WAL mode, a connection per thread, every
+// statement prepared once per connection. Writing transactions begin
+// IMMEDIATE, so a writer takes the write lock first and never has to give up
+// halfway; readers never wait for writers.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "service/sql.h"
+
+namespace service::sql {
+namespace {
+
+// "$12" -> "?12" outside quoted text: SQLite reads "$12" as a named parameter.
+std::string toSqliteParams(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size());
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '$' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+            out.push_back('?');
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+            const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw Error("cannot open the database: " + message);
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        // WAL: a commit is one append; after a crash of the process every
+        // committed transaction is there. NORMAL syncs at checkpoints only, which
+        // a power cut (not a crash) can undo for the last commits.
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+
+    Rows exec(std::string_view sql, std::span<const Value> params) override {
+        sqlite3_stmt* stmt = prepare(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
+        for (size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
+        Rows rows;
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            Row row;
+            const int n = sqlite3_column_count(stmt);
+            row.columns.reserve(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER: row.columns.emplace_back(int64_t{sqlite3_column_int64(stmt, c)}); break;
+                    case SQLITE_FLOAT: row.columns.emplace_back(sqlite3_column_double(stmt, c)); break;
+                    case SQLITE_NULL: row.columns.emplace_back(nullptr); break;
+                    default: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                        row.columns.emplace_back(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                    }
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    void begin() override { run("BEGIN IMMEDIATE"); }
+    void commit() override { run("COMMIT"); }
+    void rollback() override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    bool ping() override {
+        try {
+            return !exec("SELECT 1", {}).empty();
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
+private:
+    void run(const char* sql) {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    sqlite3_stmt* prepare(std::string_view sql) {
+        const auto it = m_statements.find(std::string(sql));
+        if (it != m_statements.end()) return it->second;
+        const std::string text = toSqliteParams(sql);
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &stmt, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        m_statements.emplace(std::string(sql), stmt);
+        return stmt;
+    }
+
+    void bind(sqlite3_stmt* stmt, int index, const Value& value) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(value)) rc = sqlite3_bind_null(stmt, index);
+        else if (const auto* i = std::get_if<int64_t>(&value)) rc = sqlite3_bind_int64(stmt, index, *i);
+        else if (const auto* d = std::get_if<double>(&value)) rc = sqlite3_bind_double(stmt, index, *d);
+        else {
+            const auto& s = std::get<std::string>(value);
+            rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    [[noreturn]] void fail(int rc) {
+        const std::string message = sqlite3_errmsg(m_db);
+        const int primary = rc & 0xFF;
+        if (primary == SQLITE_CONSTRAINT) throw ConstraintError(message);
+        throw Error(message, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+    }
+
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+};
+
+class SqliteDatabase final : public Database {
+public:
+    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {}
+    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path); }
+    std::string engine() const override { return "sqlite"; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path) {
+    auto db = std::make_unique<SqliteDatabase>(path);
+    db->connect();  // fails now, not on the first request, when the file cannot be opened
+    return db;
+}
+
+}  // namespace service::sql
