@@ -44,7 +44,11 @@ std::string withDatabase(const std::string& url, const std::string& db) {
 }  // namespace
 
 std::string serverUrl() {
-    if (const char* state = std::getenv("GRIDORA_TEST_PG_STATE")) {
+    const char* state = std::getenv("GRIDORA_TEST_PG_STATE");
+#ifdef GRIDORA_PG_STATE
+    if (!state) state = GRIDORA_PG_STATE;
+#endif
+    if (state) {
         std::ifstream in(state);
         std::string line;
         while (std::getline(in, line))

@@ -7,8 +7,8 @@
 
 namespace pgtest {
 
-// The server's URL from the fixture's state file (GRIDORA_TEST_PG_STATE), or
-// GRIDORA_TEST_PG_URL; empty when neither is set.
+// The server's URL from the fixture's state file (GRIDORA_TEST_PG_STATE, by
+// default the build tree's), or GRIDORA_TEST_PG_URL; empty when neither is there.
 std::string serverUrl();
 
 class ScratchDb {
