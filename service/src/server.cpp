@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kJson = "application/json";
 
-RateLimit& authFailures() {
-    static RateLimit limit(20, 60);
-    return limit;
-}
-
 // The user name inside a Basic credential, for the per-name limit.
 std::string userOf(std::string_view credential) {
     const std::string plain = base64::base64_decode(std::string(credential.substr(0, 256)));
@@ -33,7 +28,8 @@ int64_t nowSeconds() {
 
 }  // namespace
 
-Server::Server(Rules& rules, ServerOptions options) : m_rules(rules), m_options(options) {
+Server::Server(Rules& rules, ServerOptions options)
+    : m_rules(rules), m_options(options), m_authFailures(std::make_unique<RateLimit>(20, 60)) {
     const int threads = std::max(1, m_options.threads);
     m_http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Small JSON exchanges wait 40 ms for delayed ACKs without TCP_NODELAY.
@@ -107,11 +103,11 @@ void Server::authorised(const httplib::Request& req, httplib::Response& res, std
     const std::string given = header.starts_with(kScheme) ? header.substr(kScheme.size()) : std::string();
     const std::string byAddress = "a:" + req.remote_addr, byUser = "u:" + userOf(given);
     Answer answer;
-    if (authFailures().blocked(byAddress, t) || authFailures().blocked(byUser, t)) {
+    if (m_authFailures->blocked(byAddress, t) || m_authFailures->blocked(byUser, t)) {
         answer = Rules::error(429, "Too many failed authorisations; try again later");
     } else if (given.empty() || !constantTimeEqual(given, m_rules.config().credential)) {
-        authFailures().fail(byAddress, t);
-        authFailures().fail(byUser, t);
+        m_authFailures->fail(byAddress, t);
+        m_authFailures->fail(byUser, t);
         answer = Rules::error(401, "Not authorised");
     } else {
         answer = m_rules.handle(tag, req.body, req.remote_addr);

@@ -13,6 +13,8 @@
 
 namespace service {
 
+class RateLimit;
+
 struct ServerOptions {
     int threads = 64;          // one per open connection at most
     bool accessLog = false;    // a line per request on stderr
@@ -41,6 +43,7 @@ private:
     httplib::Server m_http;
     int m_port = 0;
     std::atomic<int> m_listenFd{-1};
+    std::unique_ptr<RateLimit> m_authFailures;  // per client address and per user name
 };
 
 }  // namespace service

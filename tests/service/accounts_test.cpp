@@ -1,0 +1,221 @@
+// Accounts: encrypted credential fields (the host's shared vectors), logins
+// and their limits, profiles that never give a password back, reset tokens,
+// and no password in the database files or the log.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "crypto.h"
+#include "host/base64.h"
+#include "service_fixture.h"
+
+namespace service::testing {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Cipher, AgreesWithTheHostOnTheSharedVectors) {
+    rapidjson::Document doc;
+    doc.Parse(readFile(GRIDORA_CIPHER_VECTORS).c_str());
+    ASSERT_TRUE(doc.IsObject());
+    ASSERT_GT(doc["vectors"].Size(), 0u);
+    for (const auto& v : doc["vectors"].GetArray()) {
+        const std::string name = v["name"].GetString();
+        const CredentialCipher cipher(v["key1"].GetString(), v["key2"].GetString());
+        const std::string nonce = base64::base64_decode(v["nonce"].GetString());
+        EXPECT_EQ(cipher.decrypt(v["expected"].GetString()), std::optional<std::string>(v["plaintext"].GetString()))
+            << name;
+        EXPECT_EQ(cipher.encrypt(v["plaintext"].GetString(), nonce), v["expected"].GetString()) << name;
+    }
+}
+
+TEST(Cipher, RefusesTamperedAndForeignTexts) {
+    const CredentialCipher cipher(kKey1, kKey2), other(kKey2, kKey1);
+    const std::string sealed = cipher.encrypt("hunter2");
+    std::string tampered = sealed;
+    tampered[20] = tampered[20] == 'A' ? 'B' : 'A';
+    for (const std::string& bad : {tampered, other.encrypt("hunter2"), std::string("not base64!"), std::string()})
+        EXPECT_FALSE(cipher.decrypt(bad)) << bad;
+    EXPECT_FALSE(CredentialCipher("", kKey2).valid());
+}
+
+TEST(Accounts, LoginChecksUserAndPassword) {
+    TestService s;
+    const std::string user = s.unique("Ann");
+    const std::string pid = s.newAccount(user, "correct horse", user + "@example.com");
+    ASSERT_EQ(pid.size(), 32u);
+    const struct {
+        std::string uid, pass, valid;
+    } cases[] = {
+        {user, "correct horse", "yes"},
+        {s.unique("ann"), "correct horse", "yes"},  // user names ignore letter case
+        {user, "correct horsE", "no"},
+        {user, "", "no"},
+        {s.unique("nobody"), "correct horse", "no"},
+    };
+    for (const auto& c : cases) {
+        const Reply r = s.post("/users.svc/Rest/valid1",
+                               R"({"uid":")" + s.seal(c.uid) + R"(","pass":")" + s.seal(c.pass) + R"("})");
+        EXPECT_TRUE(r.ok()) << c.uid;
+        EXPECT_EQ(r.text("valid"), c.valid) << c.uid << "/" << c.pass;
+        EXPECT_EQ(r.text("pid"), c.valid == "yes" ? pid : "") << c.uid;
+    }
+}
+
+TEST(Accounts, CreationRefusesTakenNamesAndAddresses) {
+    TestService s;
+    const std::string user = s.unique("bob"), mail = user + "@example.com";
+    ASSERT_FALSE(s.newAccount(user, "pw", mail).empty());
+    auto create = [&](const std::string& u, const std::string& p, const std::string& e) {
+        return s.post("/users.svc/Rest/account1", R"({"name":"B","email":")" + s.seal(e) + R"(","uid":")" + s.seal(u) +
+                                                      R"(","pass":")" + s.seal(p) + R"(","type":1})");
+    };
+    const struct {
+        std::string uid, pass, email;
+        int status;
+    } cases[] = {
+        {s.unique("BOB"), "pw", s.unique("other") + "@example.com", 409},
+        {s.unique("bob2"), "pw", s.unique("BOB") + "@EXAMPLE.com", 409},
+        {"", "pw", s.unique("e1") + "@example.com", 400},
+        {s.unique("bob3"), "", s.unique("e2") + "@example.com", 400},
+        {s.unique("bob4"), "pw", "not-an-address", 400},
+        {s.unique("bob5"), "pw", "a@b.c\r\nBcc: x@y.z", 400},
+    };
+    for (const auto& c : cases) {
+        const Reply r = create(c.uid, c.pass, c.email);
+        EXPECT_EQ(r.status, c.status) << c.uid << " " << c.email;
+        EXPECT_EQ(r.text("status"), "error");
+        EXPECT_FALSE(r.text("error").empty());
+    }
+}
+
+TEST(Accounts, FailedLoginsAreLimitedPerUserName) {
+    TestService s;
+    const std::string user = s.unique("carol");
+    s.newAccount(user, "right", user + "@example.com");
+    auto login = [&](const std::string& pass) {
+        return s.post("/users.svc/Rest/valid1", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(pass) + R"("})");
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(login("wrong").text("valid"), "no");
+    EXPECT_EQ(login("right").status, 429);  // locked, even with the right password
+    s.clock += 15 * 60;
+    EXPECT_EQ(login("right").text("valid"), "yes");
+}
+
+TEST(Accounts, ProfileNeverGivesThePasswordBackAndAnEmptyOneKeepsIt) {
+    TestService s;
+    const std::string user = s.unique("dave"), mail = user + "@example.com";
+    const std::string pid = s.newAccount(user, "s3cret-pass", mail);
+    const Reply profile = s.post("/users.svc/Rest/profile1", R"({"pid":")" + pid + R"("})");
+    ASSERT_TRUE(profile.ok());
+    EXPECT_EQ(s.open(profile.text("email")), mail);
+    EXPECT_EQ(s.open(profile.text("pass")), "");
+
+    auto update = [&](const std::string& pass, const std::string& email) {
+        return s.post("/users.svc/Rest/updateprofile1", R"({"name":"Dave","email":")" + s.seal(email) +
+                                                            R"(","pid":")" + pid + R"(","pass":")" + s.seal(pass) +
+                                                            R"(","city":"Rome","cont":"IT"})");
+    };
+    auto loginWith = [&](const std::string& pass) {
+        return s.post("/users.svc/Rest/valid1", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(pass) + R"("})")
+            .text("valid");
+    };
+    ASSERT_TRUE(update("", mail).ok());
+    EXPECT_EQ(loginWith("s3cret-pass"), "yes");
+    const Reply after = s.post("/users.svc/Rest/profile1", R"({"pid":")" + pid + R"("})");
+    EXPECT_EQ(after.text("city"), "Rome");
+    EXPECT_EQ(after.text("cont"), "IT");
+    EXPECT_EQ(after.text("name"), "Dave");
+
+    ASSERT_TRUE(update("n3w-pass", mail).ok());
+    EXPECT_EQ(loginWith("s3cret-pass"), "no");
+    EXPECT_EQ(loginWith("n3w-pass"), "yes");
+
+    const std::string taken = s.unique("erin") + "@example.com";
+    s.newAccount(s.unique("erin"), "pw", taken);
+    EXPECT_EQ(update("", taken).status, 409);
+}
+
+std::string tokenFromOutbox(const TestService& s) {
+    std::string token;
+    for (const auto& entry : std::filesystem::directory_iterator(s.folder / "outbox")) {
+        const std::string mail = readFile(entry.path());
+        std::smatch m;
+        if (std::regex_search(mail, m, std::regex("token=([0-9a-f]{64})"))) token = m[1];
+        std::filesystem::remove(entry.path());
+    }
+    return token;
+}
+
+TEST(Accounts, ResetTokensWorkOnceAndExpire) {
+    TestService s;
+    const std::string user = s.unique("fay"), mail = user + "@example.com";
+    s.newAccount(user, "old-pass", mail);
+    auto reset = [&] { return s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(mail) + R"("})"); };
+    auto loginWith = [&](const std::string& pass) {
+        return s.post("/users.svc/Rest/valid1", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(pass) + R"("})")
+            .text("valid");
+    };
+
+    ASSERT_TRUE(reset().ok());
+    const std::string token = tokenFromOutbox(s);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(loginWith("old-pass"), "yes");  // asking for a reset changes nothing yet
+    EXPECT_FALSE(s.rules->resetPassword(token + "0", "new-pass"));
+    EXPECT_TRUE(s.rules->resetPassword(token, "new-pass"));
+    EXPECT_FALSE(s.rules->resetPassword(token, "other-pass"));  // used up
+    EXPECT_EQ(loginWith("new-pass"), "yes");
+    EXPECT_EQ(loginWith("old-pass"), "no");
+
+    ASSERT_TRUE(reset().ok());
+    const std::string late = tokenFromOutbox(s);
+    s.clock += 60 * 60 + 1;
+    EXPECT_FALSE(s.rules->resetPassword(late, "late-pass"));
+    EXPECT_EQ(loginWith("new-pass"), "yes");
+}
+
+TEST(Accounts, ThePasswordIsInNoDatabaseFileNorTheLog) {
+    const std::string password = "Pl41n-T3xt-Pa55w0rd";
+    ::testing::internal::CaptureStderr();
+    std::filesystem::path folder;
+    {
+        TestService s;
+        folder = s.folder;
+        const std::string user = s.unique("gus");
+        const std::string pid = s.newAccount(user, password, user + "@example.com");
+        s.post("/users.svc/Rest/valid1", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(password) + R"("})");
+        s.post("/users.svc/Rest/updateprofile1", R"({"name":"G","email":")" + s.seal(user + "@example.com") +
+                                                     R"(","pid":")" + pid + R"(","pass":")" + s.seal(password) +
+                                                     R"(","city":"","cont":""})");
+        s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(user + "@example.com") + R"("})");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(s.folder)) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_EQ(readFile(entry.path()).find(password), std::string::npos) << entry.path();
+        }
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find(password), std::string::npos);
+}
+
+TEST(Passwords, HashesAreSaltedAndCheckTheirOwnParameters) {
+    const std::string a = hashPassword("pw", 1000), b = hashPassword("pw", 1000);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.starts_with("pbkdf2-sha256$1000$"));
+    EXPECT_TRUE(verifyPassword("pw", a));
+    EXPECT_TRUE(verifyPassword("pw", b));
+    EXPECT_FALSE(verifyPassword("pW", a));
+    for (const char* broken : {"", "pw", "pbkdf2-sha256$", "pbkdf2-sha256$x$a$b", "pbkdf2-sha256$0$AAAA$AAAA",
+                               "pbkdf2-sha256$99999999999$AAAA$AAAA"})
+        EXPECT_FALSE(verifyPassword("pw", broken)) << broken;
+}
+
+}  // namespace
+}  // namespace service::testing

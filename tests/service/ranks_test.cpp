@@ -1,0 +1,170 @@
+// Score lists and ranks: periods and their boundaries, ties, the players just
+// ahead, and the bucket counts against a plain count of better scores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "periods.h"
+#include "service_fixture.h"
+
+namespace service::testing {
+namespace {
+
+std::vector<std::string> names(const Reply& r) {
+    std::vector<std::string> out;
+    if (!r.json.IsObject() || !r.json.HasMember("list")) return out;
+    for (const auto& row : r.json["list"].GetArray()) out.emplace_back(row["name"].GetString());
+    return out;
+}
+
+TEST(Periods, DaysAndIsoWeeksInUtc) {
+    const struct {
+        int64_t at;
+        const char* day;
+        const char* week;
+    } cases[] = {
+        {1797811200, "d2026-12-21", "w2026-W52"},       // Monday 00:00
+        {1798415999, "d2026-12-27", "w2026-W52"},       // Sunday 23:59:59
+        {1798416000, "d2026-12-28", "w2026-W53"},       // the next Monday
+        {1798761600, "d2027-01-01", "w2026-W53"},       // a Friday in the last week of 2026
+        {1799020800, "d2027-01-04", "w2027-W01"},       // first Monday of week 1
+        {1609632000, "d2021-01-03", "w2020-W53"},
+        {1772323200, "d2026-03-01", "w2026-W09"},
+        {-1, "d1969-12-31", "w1970-W01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dayKey(c.at), c.day) << c.at;
+        EXPECT_EQ(weekKey(c.at), c.week) << c.at;
+    }
+}
+
+TEST(Lists, DailyAndWeeklyListsStartAfresh) {
+    TestService s;
+    s.clock = 1798415999;  // Sunday 2026-12-27 23:59:59 UTC
+    const std::string early = s.newDevice(), late = s.newDevice();
+    ASSERT_TRUE(s.score(early, 50, "early").ok());
+    s.clock += 1;  // Monday 00:00:00: a new day and a new week
+    ASSERT_TRUE(s.score(late, 10, "late").ok());
+
+    EXPECT_EQ(names(s.list(late, "daily", 1)), std::vector<std::string>{"late"});
+    EXPECT_EQ(names(s.list(late, "weekly", 1)), std::vector<std::string>{"late"});
+    EXPECT_EQ(names(s.list(late, "all", 1)), (std::vector<std::string>{"early", "late"}));
+    EXPECT_EQ(s.list(early, "daily", 1).text("rank"), "");  // no score today
+    EXPECT_EQ(s.list(early, "all", 1).text("rank"), "1");
+
+    // A lower score later the same week changes nothing; a better one counts.
+    ASSERT_TRUE(s.score(late, 5, "late").ok());
+    EXPECT_STREQ(s.list(late, "weekly", 1).json["list"][0]["scr"].GetString(), "10");
+    s.clock += 6 * 86400 + 86399;  // Sunday 23:59:59 of the same week
+    ASSERT_TRUE(s.score(late, 70, "late").ok());
+    EXPECT_EQ(names(s.list(late, "all", 1)), (std::vector<std::string>{"late", "early"}));
+    EXPECT_STREQ(s.list(late, "weekly", 1).json["list"][0]["scr"].GetString(), "70");
+}
+
+TEST(Lists, TiesShareARankAndKeepTheOrderOfArrival) {
+    TestService s;
+    struct Player {
+        const char* name;
+        double scr;
+        const char* rank;
+    };
+    const Player players[] = {{"a", 100, "1"}, {"b", 90, "2"}, {"c", 90, "2"}, {"d", 80, "4"}, {"e", 0, "5"}};
+    std::vector<std::string> devices;
+    for (const Player& p : players) {
+        devices.push_back(s.newDevice());
+        ASSERT_TRUE(s.score(devices.back(), p.scr, p.name).ok());
+        s.clock += 1;
+    }
+    for (size_t i = 0; i < devices.size(); ++i) EXPECT_EQ(s.list(devices[i], "all", 1).text("rank"), players[i].rank);
+    EXPECT_EQ(names(s.list(devices[0], "all", 1)), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(names(s.list(devices[0], "all", 1, 10, 1)), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+    EXPECT_EQ(names(s.list(devices[0], "all", 1, 2)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s.list("unknown-device", "all", 1).text("rank"), "");
+}
+
+TEST(Lists, PlayersJustAheadOfTheAskingDevice) {
+    TestService s;
+    std::vector<std::string> devices;
+    for (int i = 1; i <= 6; ++i) {
+        devices.push_back(s.newDevice());
+        ASSERT_TRUE(s.score(devices.back(), i * 10, "p" + std::to_string(i * 10)).ok());
+    }
+    const std::string twin = s.newDevice();
+    ASSERT_TRUE(s.score(twin, 30, "twin").ok());  // level with p30: not ahead of it
+    const std::string fresh = s.newDevice();
+
+    const struct {
+        std::string did;
+        int count;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {devices[2], 2, {"p50", "p40"}},
+        {devices[2], 10, {"p60", "p50", "p40"}},
+        {devices[5], 3, {}},                          // the leader has nobody ahead
+        {fresh, 2, {"p20", "p10"}},  // no score yet: everyone with one is ahead
+        {twin, 1, {"p40"}},         // level with p30, so p30 is not ahead
+    };
+    for (const auto& c : cases) {
+        const Reply r = s.list(c.did, "all", 2, c.count);
+        EXPECT_EQ(names(r), c.expected) << c.count;
+    }
+    EXPECT_EQ(s.list(devices[2], "all", 2).text("rank"), "4");
+}
+
+TEST(Lists, RowsShowThePublicIdNeverTheAccountId) {
+    TestService s;
+    const std::string did = s.newDevice();
+    const std::string pid = s.newAccount(s.unique("pub"), "pw", s.unique("pub") + "@example.com");
+    ASSERT_TRUE(s.score(did, 9).ok());
+    ASSERT_TRUE(s.post("/Score.svc/Rest/activate",
+                       R"({"game":")" + s.game + R"(","did":")" + did + R"(","pid":")" + pid + R"("})")
+                    .ok());
+    ASSERT_TRUE(s.post("/users.svc/Rest/credits", R"({"pid":")" + pid + R"(","crd":"7","op":1})").ok());
+    const Reply top = s.list(did, "all", 1);
+    const Reply rich = s.post("/users.svc/Rest/richest", R"({"pid":")" + pid + R"("})");
+    for (const Reply* r : {&top, &rich}) {
+        EXPECT_EQ(r->body.find(pid), std::string::npos) << r->body;
+        ASSERT_GE(r->json["list"].Size(), 1u);
+    }
+    const std::string publicId = top.json["list"][0]["pid"].GetString();
+    EXPECT_EQ(publicId.size(), 16u);
+    bool found = false;
+    for (const auto& row : rich.json["list"].GetArray()) found |= publicId == row["pid"].GetString();
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(rich.text("rank").empty());
+}
+
+// Scores around the bucket edges (64^k) and random ones, improved in random
+// order: every rank must equal 1 + the plain count of better scores.
+TEST(Ranks, BucketCountsAgreeWithAPlainCount) {
+    TestService s;
+    std::mt19937 rng(42);
+    std::vector<double> pool = {0, 0.5, 1, 63, 63.75, 64, 65, 4095, 4095.5, 4096, 262143, 262144, 16777216,
+                                2147483647, 2147483646.5};
+    std::uniform_real_distribution<double> any(0, 300000);
+    for (int i = 0; i < 40; ++i) pool.push_back(std::floor(any(rng) * 4) / 4);
+
+    constexpr int kDevices = 30;
+    std::vector<std::string> devices;
+    std::vector<double> best(kDevices, -1);
+    for (int i = 0; i < kDevices; ++i) devices.push_back(s.newDevice());
+    for (int round = 0; round < 90; ++round) {
+        const int i = static_cast<int>(rng() % kDevices);
+        const double scr = pool[rng() % pool.size()];
+        ASSERT_TRUE(s.score(devices[i], scr).ok());
+        best[i] = std::max(best[i], scr);
+    }
+    for (int i = 0; i < kDevices; ++i) {
+        const std::string rank = s.list(devices[i], "all", 1).text("rank");
+        if (best[i] < 0) {
+            EXPECT_EQ(rank, "");
+            continue;
+        }
+        const auto better = std::count_if(best.begin(), best.end(), [&](double b) { return b > best[i]; });
+        EXPECT_EQ(rank, std::to_string(better + 1)) << "score " << best[i];
+    }
+}
+
+}  // namespace
+}  // namespace service::testing
