@@ -56,6 +56,22 @@ public:
     ~PgConnection() override { PQfinish(m_conn); }
 
     Rows exec(std::string_view sql, std::span<const Value> params) override {
+        // The store opens its reading transactions as a plain "BEGIN": they
+        // must see one snapshot, which PostgreSQL gives at REPEATABLE READ
+        // (a transaction that only reads never fails there).
+        if (sql == "BEGIN") {
+            retryOnceIfIdle([&] {
+                run("BEGIN ISOLATION LEVEL REPEATABLE READ");
+                return 0;
+            });
+            m_inTransaction = true;
+            return {};
+        }
+        if (sql == "COMMIT" || sql == "ROLLBACK") {
+            m_inTransaction = false;
+            run(sql == "COMMIT" ? "COMMIT" : "ROLLBACK");
+            return {};
+        }
         return retryOnceIfIdle([&] { return execOnce(sql, params); });
     }
 

@@ -327,15 +327,16 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const std::string g = game(in), did = id(in, "did");
             const auto period = periodFor(in.text("report", 16), t);
             if (!period) throw Reject{400, "\"report\" must be \"daily\", \"weekly\" or \"all\""};
-            const auto rank = did.empty() ? std::nullopt : m_store->rank(g, *period, did);
+            ListQuery query{g, *period, did};
+            if (tag == "topscores") {
+                query.count = static_cast<int>(in.whole("count", 1, 100));
+                query.ascending = in.whole("asc", 0, 1, 0) == 1;
+                query.ahead = in.whole("cat", 1, 2, 1) == 2;
+            }
+            const ScoreList list = m_store->scoreList(query);
             Out out;
-            out.member("rank", rank ? std::to_string(*rank) : std::string());
-            if (tag == "myrank") return out.done();
-            const int count = static_cast<int>(in.whole("count", 1, 100));
-            const bool asc = in.whole("asc", 0, 1, 0) == 1;
-            const int64_t cat = in.whole("cat", 1, 2, 1);
-            writeRows(out, cat == 2 ? m_store->scoresAhead(g, *period, did, count)
-                                    : m_store->topScores(g, *period, count, asc));
+            out.member("rank", list.rank ? std::to_string(*list.rank) : std::string());
+            if (tag == "topscores") writeRows(out, list.rows);
             return out.done();
         }
 

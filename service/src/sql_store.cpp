@@ -28,8 +28,8 @@ namespace {
 using sql::Connection;
 using sql::Value;
 
-constexpr int kLevels = 6;
-constexpr int64_t kFanOut = 64;
+constexpr int kLevels = 8;
+constexpr int64_t kFanOut = 16;
 constexpr int kRetries = 5;
 
 struct Migration {
@@ -50,6 +50,8 @@ const std::vector<Migration>& migrations() {
              "CREATE INDEX best_order ON best (game, period, scr DESC, at, did)",
              "CREATE TABLE score_buckets (game TEXT NOT NULL, period TEXT NOT NULL, lvl BIGINT NOT NULL,"
              " b BIGINT NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (game, period, lvl, b))",
+             // The rank reads n beside the key: from the index alone.
+             "CREATE INDEX score_buckets_counts ON score_buckets (game, period, lvl, b, n)",
              "CREATE TABLE accounts (pid TEXT PRIMARY KEY, public_id TEXT NOT NULL UNIQUE, uid TEXT NOT NULL,"
              " uid_key TEXT NOT NULL UNIQUE, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE,"
              " name TEXT NOT NULL, city TEXT NOT NULL, cont TEXT NOT NULL, pass_hash TEXT NOT NULL,"
@@ -133,6 +135,56 @@ std::vector<ScoreRow> toScoreRows(const sql::Rows& rows) {
 
 constexpr const char* kAccountColumns =
     "SELECT pid, public_id, uid, uid_key, email, email_key, name, city, cont, pass_hash, coins, created FROM accounts ";
+
+std::vector<ScoreRow> topScoresOn(Connection& c, const std::string& game, const std::string& period, int count,
+                                  bool ascending) {
+    constexpr const char* kDescending =
+        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
+        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
+        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr DESC, b.at, b.did LIMIT $3";
+    constexpr const char* kAscending =
+        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
+        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
+        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $3";
+    return toScoreRows(c.exec(ascending ? kAscending : kDescending, {game, period, int64_t{count}}));
+}
+
+std::vector<ScoreRow> scoresAheadOn(Connection& c, const std::string& game, const std::string& period,
+                                    const std::string& did, int count) {
+    // A device without a score stands below everyone.
+    const double mine = bestScore(c, game, period, did).value_or(-1.0);
+    auto rows = toScoreRows(c.exec(
+        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
+        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
+        " WHERE b.game = $1 AND b.period = $2 AND b.scr > $3 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $4",
+        {game, period, mine, int64_t{count}}));
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::optional<int64_t> rankOn(Connection& c, const std::string& game, const std::string& period, const std::string& did) {
+    const auto mine = bestScore(c, game, period, did);
+    if (!mine) return std::nullopt;
+    // Bucket counts above the score, level by level (see the top of this file),
+    // and the better scores in its own level-0 bucket, in one statement.
+    std::vector<Value> params{game, period, *mine, static_cast<double>(bucketOf(*mine, 0) + 1)};
+    std::string query =
+        "SELECT (SELECT COUNT(*) FROM best WHERE game = $1 AND period = $2 AND scr > $3 AND scr < $4)"
+        " + (SELECT COALESCE(SUM(n), 0) FROM (";
+    for (int k = 0; k < kLevels; ++k) {
+        const int64_t b = bucketOf(*mine, k);
+        if (k > 0) query += " UNION ALL ";
+        query += "SELECT n FROM score_buckets WHERE game = $1 AND period = $2 AND lvl = " + std::to_string(k) +
+                 " AND b > $" + std::to_string(params.size() + 1);
+        params.emplace_back(b);
+        if (k + 1 < kLevels) {
+            query += " AND b < $" + std::to_string(params.size() + 1);
+            params.emplace_back((b / kFanOut + 1) * kFanOut);
+        }
+    }
+    query += ") above)";
+    return 1 + c.exec(query, params)[0].integer(0);
+}
 
 }  // namespace
 
@@ -263,59 +315,27 @@ std::optional<std::string> SqlStore::latestBackup(const std::string& game, const
     return rows[0].text(0);
 }
 
-std::vector<ScoreRow> SqlStore::topScores(const std::string& game, const std::string& period, int count,
-                                          bool ascending) {
+ScoreList SqlStore::scoreList(const ListQuery& q) {
     Lease c(*this);
-    constexpr const char* kDescending =
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr DESC, b.at, b.did LIMIT $3";
-    constexpr const char* kAscending =
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $3";
-    return toScoreRows(c->exec(ascending ? kAscending : kDescending, {game, period, int64_t{count}}));
-}
-
-std::vector<ScoreRow> SqlStore::scoresAhead(const std::string& game, const std::string& period,
-                                            const std::string& did, int count) {
-    Lease c(*this);
-    // A device without a score stands below everyone.
-    const double mine = bestScore(*c, game, period, did).value_or(-1.0);
-    auto rows = toScoreRows(c->exec(
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 AND b.scr > $3 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $4",
-        {game, period, mine, int64_t{count}}));
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+    // One read transaction: one snapshot, and one round of file locks in SQLite.
+    c->exec("BEGIN", {});
+    try {
+        ScoreList list;
+        list.rank = q.did.empty() ? std::nullopt : rankOn(*c, q.game, q.period, q.did);
+        if (q.count > 0)
+            list.rows = q.ahead ? scoresAheadOn(*c, q.game, q.period, q.did, q.count)
+                                : topScoresOn(*c, q.game, q.period, q.count, q.ascending);
+        c->exec("COMMIT", {});
+        return list;
+    } catch (...) {
+        c->rollback();
+        throw;
+    }
 }
 
 std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string& period, const std::string& did) {
     Lease c(*this);
-    const auto mine = bestScore(*c, game, period, did);
-    if (!mine) return std::nullopt;
-    // Bucket counts above the score, level by level; see the top of this file.
-    std::vector<Value> params{game, period};
-    std::string query = "SELECT COALESCE(SUM(n), 0) FROM (";
-    for (int k = 0; k < kLevels; ++k) {
-        const int64_t b = bucketOf(*mine, k);
-        if (k > 0) query += " UNION ALL ";
-        query += "SELECT n FROM score_buckets WHERE game = $1 AND period = $2 AND lvl = " + std::to_string(k) +
-                 " AND b > $" + std::to_string(params.size() + 1);
-        params.emplace_back(b);
-        if (k + 1 < kLevels) {
-            query += " AND b < $" + std::to_string(params.size() + 1);
-            params.emplace_back((b / kFanOut + 1) * kFanOut);
-        }
-    }
-    query += ") above";
-    const int64_t fromBuckets = c->exec(query, params)[0].integer(0);
-    const int64_t sameBucket =
-        c->exec("SELECT COUNT(*) FROM best WHERE game = $1 AND period = $2 AND scr > $3 AND scr < $4",
-                {game, period, *mine, static_cast<double>(bucketOf(*mine, 0) + 1)})[0]
-            .integer(0);
-    return 1 + fromBuckets + sameBucket;
+    return rankOn(*c, game, period, did);
 }
 
 AccountResult SqlStore::createAccount(const Account& a) {

@@ -25,10 +25,7 @@ public:
     bool recordScore(const ScoreWrite& write) override;
     AccountResult linkDevice(const std::string& game, const std::string& did, const std::string& pid) override;
     std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) override;
-    std::vector<ScoreRow> topScores(const std::string& game, const std::string& period, int count,
-                                    bool ascending) override;
-    std::vector<ScoreRow> scoresAhead(const std::string& game, const std::string& period, const std::string& did,
-                                      int count) override;
+    ScoreList scoreList(const ListQuery& query) override;
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) override;
 
     AccountResult createAccount(const Account& account) override;

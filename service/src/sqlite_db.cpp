@@ -48,6 +48,8 @@ public:
         // a power cut (not a crash) can undo for the last commits.
         run("PRAGMA journal_mode=WAL");
         run("PRAGMA synchronous=NORMAL");
+        // Reads straight from the mapped file instead of a copy per connection.
+        run("PRAGMA mmap_size=1073741824");
     }
 
     ~SqliteConnection() override {

@@ -35,7 +35,9 @@ TEST(Authorisation, OnlyTheConfiguredCredentialPasses) {
         d.Parse(res->body.c_str());
         ASSERT_TRUE(d.IsObject()) << c.name;
         EXPECT_STREQ(d["status"].GetString(), c.status == 200 ? "success" : "error") << c.name;
-        if (c.status != 200) EXPECT_TRUE(d["error"].IsString()) << c.name;
+        if (c.status != 200) {
+            EXPECT_TRUE(d["error"].IsString()) << c.name;
+        }
     }
 }
 

@@ -79,8 +79,9 @@ TEST(Instances, RanksAndListsAgreeWhileWritesAlternate) {
         const auto better = std::count_if(best.begin(), best.end(), [&](auto& b) { return b.first > mine; });
         ASSERT_EQ(reader.rank("gridora", "all", best[i].second), better + 1) << "step " << step;
     }
-    auto a = stores[0]->topScores("gridora", "all", 100, false);
-    auto b = stores[1]->topScores("gridora", "all", 100, false);
+    const service::ListQuery top{.game = "gridora", .period = "all", .count = 100};
+    auto a = stores[0]->scoreList(top).rows;
+    auto b = stores[1]->scoreList(top).rows;
     const auto scored = std::count_if(best.begin(), best.end(), [](auto& x) { return x.first >= 0; });
     ASSERT_EQ(a.size(), static_cast<size_t>(scored));
     ASSERT_EQ(a.size(), b.size());

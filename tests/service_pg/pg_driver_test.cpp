@@ -91,6 +91,19 @@ TEST_F(PgDriver, DeadlockReportsBusy) {
     EXPECT_EQ(m_conn->exec("SELECT SUM(n) FROM t", {})[0].integer(0), 2);
 }
 
+// A reading transaction sees one snapshot: a rank and the list read in it
+// agree even while another connection commits between the two statements.
+TEST_F(PgDriver, ReadTransactionSeesOneSnapshot) {
+    m_conn->exec("INSERT INTO t (k, n) VALUES ('r', 1)", {});
+    auto writer = m_database->connect();
+    m_conn->exec("BEGIN", {});
+    EXPECT_EQ(m_conn->exec("SELECT n FROM t WHERE k = 'r'", {})[0].integer(0), 1);
+    writer->exec("UPDATE t SET n = 2 WHERE k = 'r'", {});
+    EXPECT_EQ(m_conn->exec("SELECT n FROM t WHERE k = 'r'", {})[0].integer(0), 1);
+    m_conn->exec("COMMIT", {});
+    EXPECT_EQ(m_conn->exec("SELECT n FROM t WHERE k = 'r'", {})[0].integer(0), 2);
+}
+
 TEST_F(PgDriver, ReconnectsAfterTheServerDropsAnIdleConnection) {
     m_conn->exec("INSERT INTO t (k, n) VALUES ($1, $2)", {std::string("x"), int64_t{1}});
     auto admin = m_database->connect();

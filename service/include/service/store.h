@@ -21,6 +21,18 @@ struct ScoreRow {
     double scr = 0;
 };
 
+struct ListQuery {
+    std::string game, period, did;
+    int count = 0;
+    bool ascending = false;
+    bool ahead = false;
+};
+
+struct ScoreList {
+    std::optional<int64_t> rank;
+    std::vector<ScoreRow> rows;
+};
+
 struct ScoreWrite {
     std::string game, did, name, city, cont;
     double scr = 0;
@@ -58,11 +70,11 @@ public:
     virtual AccountResult linkDevice(const std::string& game, const std::string& did, const std::string& pid) = 0;
     // The latest backup of any device linked to the account.
     virtual std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) = 0;
-    virtual std::vector<ScoreRow> topScores(const std::string& game, const std::string& period, int count,
-                                            bool ascending) = 0;
-    // The `count` rows with the next better scores than the device's (best first).
-    virtual std::vector<ScoreRow> scoresAhead(const std::string& game, const std::string& period,
-                                              const std::string& did, int count) = 0;
+    // A device's rank in a period and, when count > 0, a list: the best
+    // `count` rows (worst first when ascending), or with `ahead` the `count`
+    // rows with the next better scores than the device's (best first). Read
+    // together, in one snapshot.
+    virtual ScoreList scoreList(const ListQuery& query) = 0;
     // 1 + the number of devices with a strictly better score; none without a score.
     virtual std::optional<int64_t> rank(const std::string& game, const std::string& period,
                                         const std::string& did) = 0;
