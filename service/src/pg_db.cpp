@@ -1,10 +1,11 @@
 // The PostgreSQL driver (libpq from Debian). Each connection prepares a
-// statement the first time it sees its text and keeps it. Transactions run at
-// PostgreSQL's READ COMMITTED: the store's writes lock the row they depend on
-// first (the device row, an account's balance in one UPDATE) and change shared
-// counters with atomic upserts in one order, so rows locks are enough, and
-// hot counters queue instead of failing as SERIALIZABLE would make them. A
-// deadlock or serialisation failure is reported busy; the store runs it again.
+// statement the first time it sees its text and keeps it. Writing
+// transactions run at PostgreSQL's READ COMMITTED: the store's writes lock the
+// row they depend on first (the device row, an account's balance in one
+// UPDATE) and change shared counters with atomic upserts in one order, so row
+// locks are enough, and hot counters queue instead of failing as SERIALIZABLE
+// would make them. Reading transactions run at REPEATABLE READ (one snapshot).
+// A deadlock or serialisation failure is reported busy; the store runs it again.
 // The schema is created and migrated under one advisory lock (lockSchema), so
 // instances that start together on an empty database run each migration once.
 #include <libpq-fe.h>
