@@ -180,4 +180,14 @@ std::string WebDriver::source() {
                : std::string();
 }
 
+std::string WebDriver::waitFor(const std::string& text) {
+    std::string page;
+    for (int i = 0; i < 100; ++i) {
+        page = source();
+        if (page.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return page;
+}
+
 }  // namespace pgtest

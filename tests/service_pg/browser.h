@@ -38,6 +38,9 @@ public:
     bool type(const std::string& cssSelector, const std::string& text);
     bool click(const std::string& cssSelector);
     std::string source();
+    // The page source once it holds `text` (a click's page loads on its own
+    // time), or the last source read when it did not within a few seconds.
+    std::string waitFor(const std::string& text);
 
 private:
     std::string element(const std::string& cssSelector);

@@ -8,37 +8,15 @@
 #include <sstream>
 
 #include "browser.h"
-#include "crypto.h"
-#include "scratch_db.h"
 #include "service_process.h"
 
 namespace {
 
 using pgtest::member;
-using pgtest::ServiceProcess;
 
-class Browser : public ::testing::Test {
+class Browser : public pgtest::TwoInstancesFixture {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_db.url().empty());
-        m_settings.outbox = m_dir.path() / "outbox";
-        const auto config = m_settings.write(m_dir.path());
-        m_a = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "a.log");
-        m_b = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "b.log");
-        ASSERT_TRUE(m_a->isRunning() && m_b->isRunning());
-    }
-    std::string post(ServiceProcess& s, const std::string& path, const std::string& body) {
-        return s.post(path, body, m_settings.credential);
-    }
-    std::string sealed(const std::string& plain) {
-        return service::CredentialCipher(m_settings.key1, m_settings.key2).encrypt(plain);
-    }
     std::filesystem::path profile() const { return m_dir.path() / "chromium"; }
-
-    pgtest::ScratchDb m_db;
-    pgtest::TempDir m_dir;
-    pgtest::ServiceSettings m_settings;
-    std::unique_ptr<ServiceProcess> m_a, m_b;
 };
 
 std::string jsonEscaped(const std::string& s) {
@@ -53,15 +31,15 @@ std::string jsonEscaped(const std::string& s) {
 TEST_F(Browser, LeaderboardRowsAreTheTopScoresAndMarkupStaysText) {
     const std::string hostile = "<b>Bold</b> & \"Co\" <script>alert(1)</script>";
     for (int i = 0; i < 104; ++i) {
-        const std::string did = member(post(*m_a, "/Score.svc/Rest/devid", R"({"game":"gridora"})"), "devid");
+        const std::string did = member(post(0, "/Score.svc/Rest/devid", R"({"game":"gridora"})"), "devid");
         ASSERT_FALSE(did.empty());
         const std::string name = i == 7 ? hostile : "Player " + std::to_string(i);
         const std::string body = R"({"game":"gridora","did":")" + did + R"(","name":")" + jsonEscaped(name) +
                                  R"(","city":"Zürich","cont":"<CH>","scr":)" +
                                  std::to_string(i == 7 ? 2000 : 1000 + (i * 37) % 500) + "}";  // markup on top
-        ASSERT_EQ(member(post(*m_a, "/Score.svc/Rest/score", body), "status"), "success");
+        ASSERT_EQ(member(post(0, "/Score.svc/Rest/score", body), "status"), "success");
     }
-    const std::string top = post(*m_a, "/Score.svc/Rest/topscores",
+    const std::string top = post(0, "/Score.svc/Rest/topscores",
                                  R"({"game":"gridora","report":"all","did":"","count":100,"asc":0,"cat":1})");
     const std::string dom = pgtest::chromiumDom(m_b->baseUrl() + "/", profile());
     ASSERT_NE(dom.find("<table"), std::string::npos) << dom.substr(0, 2000);
@@ -120,8 +98,8 @@ std::string readMail(const std::filesystem::path& outbox) {
 TEST_F(Browser, ResetFormSetsTheNewPasswordOnceAndShowsErrors) {
     const std::string account = R"({"name":"Ann","uid":")" + sealed("ann") + R"(","pass":")" + sealed("old pass") +
                                 R"(","email":")" + sealed("ann@example.org") + R"(","type":1})";
-    ASSERT_FALSE(member(post(*m_a, "/users.svc/Rest/account1", account), "pid").empty());
-    ASSERT_EQ(member(post(*m_b, "/users.svc/Rest/password1", R"({"email":")" + sealed("ann@example.org") + "\"}"),
+    ASSERT_FALSE(member(post(0, "/users.svc/Rest/account1", account), "pid").empty());
+    ASSERT_EQ(member(post(1, "/users.svc/Rest/password1", R"({"email":")" + sealed("ann@example.org") + "\"}"),
                      "status"),
               "success");
     const std::string mail = readMail(m_settings.outbox);
@@ -144,17 +122,17 @@ TEST_F(Browser, ResetFormSetsTheNewPasswordOnceAndShowsErrors) {
         ASSERT_TRUE(browser.type("#password", step.password));
         ASSERT_TRUE(browser.type("#confirm", step.confirm));
         ASSERT_TRUE(browser.click("button[type=submit]"));
-        EXPECT_NE(browser.source().find(step.expect), std::string::npos) << step.expect;
+        EXPECT_NE(browser.waitFor(step.expect).find(step.expect), std::string::npos) << step.expect;
     }
     auto login = [&](const std::string& pass) {
-        return member(post(*m_b, "/users.svc/Rest/valid1",
+        return member(post(1, "/users.svc/Rest/valid1",
                            R"({"uid":")" + sealed("ann") + R"(","pass":")" + sealed(pass) + "\"}"),
                       "valid");
     };
     EXPECT_EQ(login("new pass +&%=1"), "yes");
     EXPECT_EQ(login("old pass"), "no");
     ASSERT_TRUE(browser.open(m_a->baseUrl() + "/reset?token="));
-    EXPECT_NE(browser.source().find("This reset link is not valid"), std::string::npos);
+    EXPECT_NE(browser.waitFor("This reset link is not valid").find("This reset link is not valid"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "crypto.h"
+
 namespace pgtest {
 
 TempDir::TempDir() {
@@ -112,6 +114,19 @@ std::string member(const std::string& json, const char* name) {
     if (doc.HasParseError() || !doc.IsObject()) return {};
     const auto m = doc.FindMember(name);
     return m != doc.MemberEnd() && m->value.IsString() ? m->value.GetString() : std::string();
+}
+
+void TwoInstancesFixture::SetUp() {
+    ASSERT_FALSE(m_db.url().empty());
+    m_settings.outbox = m_dir.path() / "outbox";
+    const auto config = m_settings.write(m_dir.path());
+    m_a = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "a.log");
+    m_b = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "b.log");
+    ASSERT_TRUE(m_a->isRunning() && m_b->isRunning());
+}
+
+std::string TwoInstancesFixture::sealed(const std::string& plain) const {
+    return service::CredentialCipher(m_settings.key1, m_settings.key2).encrypt(plain);
 }
 
 }  // namespace pgtest

@@ -3,6 +3,7 @@
 // killed with SIGKILL) by their process id.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <sys/types.h>
@@ -62,5 +63,29 @@ private:
 
 // The text of a string member of a JSON object ("" when missing).
 std::string member(const std::string& json, const char* name);
+
+}  // namespace pgtest
+
+#include "scratch_db.h"
+
+namespace pgtest {
+
+// Two instances on one fresh PostgreSQL database, as behind a load balancer.
+class TwoInstancesFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    ServiceProcess& instance(int i) { return i % 2 ? *m_b : *m_a; }
+    // POSTs through instance i % 2 with the settings' credential.
+    std::string post(int i, const std::string& path, const std::string& body) {
+        return instance(i).post(path, body, m_settings.credential);
+    }
+    // A field sealed with the host's credential cipher and the settings' keys.
+    std::string sealed(const std::string& plain) const;
+
+    ScratchDb m_db;
+    TempDir m_dir;
+    ServiceSettings m_settings;
+    std::unique_ptr<ServiceProcess> m_a, m_b;
+};
 
 }  // namespace pgtest

@@ -9,40 +9,17 @@
 #include <mutex>
 #include <thread>
 
-#include "crypto.h"
-#include "scratch_db.h"
 #include "service_process.h"
 
 namespace {
 
 using pgtest::member;
-using pgtest::ServiceProcess;
 
-class TwoInstances : public ::testing::Test {
+class TwoInstances : public pgtest::TwoInstancesFixture {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_db.url().empty());
-        m_settings.outbox = m_dir.path() / "outbox";
-        const auto config = m_settings.write(m_dir.path());
-        m_a = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "a.log");
-        m_b = std::make_unique<ServiceProcess>(m_db.url(), config, m_dir.path() / "b.log");
-        ASSERT_TRUE(m_a->isRunning() && m_b->isRunning());
-    }
-    ServiceProcess& instance(int i) { return i % 2 ? *m_b : *m_a; }
-    std::string post(int i, const std::string& path, const std::string& body) {
-        return instance(i).post(path, body, m_settings.credential);
-    }
     std::string newDevice(int i) {
         return member(post(i, "/Score.svc/Rest/devid", R"({"game":"gridora"})"), "devid");
     }
-    std::string sealed(const std::string& plain) {
-        return service::CredentialCipher(m_settings.key1, m_settings.key2).encrypt(plain);
-    }
-
-    pgtest::ScratchDb m_db;
-    pgtest::TempDir m_dir;
-    pgtest::ServiceSettings m_settings;
-    std::unique_ptr<ServiceProcess> m_a, m_b;
 };
 
 std::string scoreBody(const std::string& did, int scr, const std::string& data = {}) {
