@@ -2,9 +2,8 @@
 
 #include <rapidjson/document.h>
 
-#include <optional>
-
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,12 @@ void leaderboard(Rules& rules, const httplib::Request& req, httplib::Response& r
         sendPage(res, 400, renderErrorPage("Gridora leaderboard", "There is no such list. Choose Today, This week or All time."));
         return;
     }
-    const auto rows = topRows(rules, report, req.remote_addr);
+    std::optional<std::vector<PageRow>> rows;
+    try {
+        rows = topRows(rules, report, req.remote_addr);
+    } catch (const std::exception& e) {
+        logLine("leaderboard page: %s", escapeForLog(e.what()).c_str());
+    }
     if (!rows) {
         sendPage(res, 503, renderErrorPage("Gridora leaderboard", "The leaderboard is not available right now. Try again later."));
         return;
@@ -108,7 +112,15 @@ void resetSubmit(Rules& rules, const httplib::Request& req, httplib::Response& r
         sendPage(res, 400, renderResetPage({.token = token, .error = problem}));
         return;
     }
-    if (!rules.resetPassword(token, password)) {
+    bool reset = false;
+    try {
+        reset = rules.resetPassword(token, password);
+    } catch (const std::exception& e) {
+        logLine("reset page: %s", escapeForLog(e.what()).c_str());
+        sendPage(res, 503, renderResetPage({.token = token, .error = "The password could not be set right now. Try again later."}));
+        return;
+    }
+    if (!reset) {
         sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
         return;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "scratch_db.h"
+#include "sql_store.h"
 #include "service/store.h"
 
 namespace {
@@ -48,6 +49,8 @@ TEST(Instances, StartTogetherOnAnEmptyDatabase) {
     pgtest::ScratchDb db;
     auto stores = openTogether(db.url(), 6);
     for (auto& s : stores) ASSERT_TRUE(s && s->healthy());
+    // Each migration ran once: one version row each.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM schema_version"), std::to_string(service::SqlStore::schemaVersion()));
     // The schema exists once: a device made through one is seen by all.
     stores[0]->createDevice("d1", "gridora", 1);
     for (auto& s : stores) EXPECT_TRUE(s->recordScore(scoreOf("d1", 5, 2)));
