@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     try {
         store = service::openStore(db);
     } catch (const std::exception& e) {
-        service::logLine("cannot open the database: %s", service::escapeForLog(e.what()).c_str());
+        service::logLine("database %s: %s", isUrl ? "(url)" : service::escapeForLog(db).c_str(),
+                         service::escapeForLog(e.what()).c_str());
         return 1;
     }
     service::Rules rules(config, std::move(store));

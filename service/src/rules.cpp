@@ -3,8 +3,6 @@
 // transaction.
 #include "service/rules.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -20,11 +18,11 @@
 #include "outbox.h"
 #include "periods.h"
 #include "rate_limit.h"
+#include "request.h"
 
 namespace service {
 namespace {
 
-constexpr double kMaxScore = 2147483647.0;
 constexpr int64_t kMaxCoinChange = 1'000'000;
 constexpr size_t kMaxBackup = 128 * 1024;
 
@@ -41,175 +39,6 @@ constexpr std::array kPaths = {
     PathTag{"/users.svc/Rest/coins", "coins"},           PathTag{"/users.svc/Rest/credits", "coinsupdate"},
     PathTag{"/users.svc/Rest/richest", "richest"},
 };
-
-// A rejected request: the answer names what is wrong, never a stored value.
-struct Reject {
-    int status;
-    std::string message;
-};
-
-// The JSON answer, member by member.
-class Out {
-public:
-    Out() : m_writer(m_buffer) {
-        m_writer.StartObject();
-        member("status", "success");
-    }
-    Out& member(std::string_view name, std::string_view value) {
-        m_writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-        m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-        return *this;
-    }
-    rapidjson::Writer<rapidjson::StringBuffer>& writer() { return m_writer; }
-    Answer done() {
-        m_writer.EndObject();
-        return {200, std::string(m_buffer.GetString(), m_buffer.GetSize())};
-    }
-
-private:
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
-};
-
-// The request body, read member by member with limits. A missing member reads
-// as empty or 0, as the client never leaves one out; a member of the wrong
-// type is a 400.
-class In {
-public:
-    explicit In(std::string_view body) {
-        m_doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag>(body.data(), body.size());
-        if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
-    }
-
-    std::string text(const char* name, size_t maxBytes) const {
-        const auto it = m_doc.FindMember(name);
-        if (it == m_doc.MemberEnd() || it->value.IsNull()) return {};
-        if (!it->value.IsString()) throw Reject{400, std::string("\"") + name + "\" must be a text"};
-        std::string value(it->value.GetString(), it->value.GetStringLength());
-        if (value.size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
-        if (value.find('\0') != std::string::npos) throw Reject{400, std::string("\"") + name + "\" holds a NUL"};
-        return value;
-    }
-
-    // A whole number in [low, high], given as a JSON number or a text holding one.
-    int64_t whole(const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = std::nullopt) const {
-        const auto it = m_doc.FindMember(name);
-        const std::string bad = std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) +
-                                " to " + std::to_string(high);
-        if (it == m_doc.MemberEnd()) {
-            if (fallback) return *fallback;
-            throw Reject{400, bad};
-        }
-        int64_t value = 0;
-        const auto& v = it->value;
-        if (v.IsInt64()) {
-            value = v.GetInt64();
-        } else if (v.IsDouble() && std::isfinite(v.GetDouble()) && std::floor(v.GetDouble()) == v.GetDouble() &&
-                   std::fabs(v.GetDouble()) < 9e15) {
-            value = static_cast<int64_t>(v.GetDouble());
-        } else if (v.IsString()) {
-            const std::string s(v.GetString(), v.GetStringLength());
-            char* end = nullptr;
-            errno = 0;
-            const long long n = std::strtoll(s.c_str(), &end, 10);
-            if (s.empty() || errno != 0 || *end != '\0' || s.size() > 20) throw Reject{400, bad};
-            value = n;
-        } else {
-            throw Reject{400, bad};
-        }
-        if (value < low || value > high) throw Reject{400, bad};
-        return value;
-    }
-
-    double score(const char* name) const {
-        const auto it = m_doc.FindMember(name);
-        const std::string bad = std::string("\"") + name + "\" must be a number from 0 to 2147483647";
-        if (it == m_doc.MemberEnd()) throw Reject{400, bad};
-        double value = 0;
-        if (it->value.IsNumber()) value = it->value.GetDouble();
-        else if (it->value.IsString()) {
-            const std::string s(it->value.GetString(), it->value.GetStringLength());
-            char* end = nullptr;
-            value = std::strtod(s.c_str(), &end);
-            if (s.empty() || *end != '\0') throw Reject{400, bad};
-        } else {
-            throw Reject{400, bad};
-        }
-        if (!std::isfinite(value) || value < 0 || value > kMaxScore) throw Reject{400, bad};
-        return value;
-    }
-
-private:
-    rapidjson::Document m_doc;
-};
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool hasControl(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
-std::string game(const In& in) {
-    std::string g = in.text("game", 32);
-    if (g.empty() || !std::all_of(g.begin(), g.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '.' || c == '_' || c == '-';
-        }))
-        throw Reject{400, "\"game\" must be a game key"};
-    return g;
-}
-
-// Display texts: short, one line.
-std::string label(const In& in, const char* name, size_t maxBytes) {
-    std::string s = in.text(name, maxBytes);
-    if (hasControl(s)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
-    return s;
-}
-
-std::string id(const In& in, const char* name) { return in.text(name, 64); }
-
-std::string formatScore(double scr) {
-    char text[40];
-    if (std::floor(scr) == scr) std::snprintf(text, sizeof text, "%.0f", scr);
-    else {
-        std::snprintf(text, sizeof text, "%.2f", scr);
-        std::string s = text;
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-        return s;
-    }
-    return text;
-}
-
-void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
-    auto& w = out.writer();
-    w.Key("list");
-    w.StartArray();
-    for (const ScoreRow& r : rows) {
-        w.StartObject();
-        w.Key("name");
-        w.String(r.name.c_str(), static_cast<rapidjson::SizeType>(r.name.size()));
-        w.Key("city");
-        w.String(r.city.c_str(), static_cast<rapidjson::SizeType>(r.city.size()));
-        w.Key("cont");
-        w.String(r.cont.c_str(), static_cast<rapidjson::SizeType>(r.cont.size()));
-        const std::string scr = formatScore(r.scr);
-        w.Key("scr");
-        w.String(scr.c_str(), static_cast<rapidjson::SizeType>(scr.size()));
-        w.Key("pid");
-        w.String(r.publicId.c_str(), static_cast<rapidjson::SizeType>(r.publicId.size()));
-        w.EndObject();
-    }
-    w.EndArray();
-}
-
-bool plausibleEmail(std::string_view e) {
-    const size_t at = e.find('@');
-    return e.size() >= 3 && e.size() <= 254 && at != std::string_view::npos && at > 0 && at + 1 < e.size() &&
-           e.find_first_of(" \t\r\n<>,;\"") == std::string_view::npos && !hasControl(e);
-}
 
 }  // namespace
 

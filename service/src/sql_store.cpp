@@ -167,22 +167,26 @@ std::optional<int64_t> rankOn(Connection& c, const std::string& game, const std:
     if (!mine) return std::nullopt;
     // Bucket counts above the score, level by level (see the top of this file),
     // and the better scores in its own level-0 bucket, in one statement.
+    static const std::string query = [] {
+        std::string q =
+            "SELECT (SELECT COUNT(*) FROM best WHERE game = $1 AND period = $2 AND scr > $3 AND scr < $4)"
+            " + (SELECT COALESCE(SUM(n), 0) FROM (";
+        int next = 5;
+        for (int k = 0; k < kLevels; ++k) {
+            if (k > 0) q += " UNION ALL ";
+            q += "SELECT n FROM score_buckets WHERE game = $1 AND period = $2 AND lvl = " + std::to_string(k) +
+                 " AND b > $" + std::to_string(next++);
+            if (k + 1 < kLevels) q += " AND b < $" + std::to_string(next++);
+        }
+        return q + ") above)";
+    }();
     std::vector<Value> params{game, period, *mine, static_cast<double>(bucketOf(*mine, 0) + 1)};
-    std::string query =
-        "SELECT (SELECT COUNT(*) FROM best WHERE game = $1 AND period = $2 AND scr > $3 AND scr < $4)"
-        " + (SELECT COALESCE(SUM(n), 0) FROM (";
+    params.reserve(4 + 2 * kLevels);
     for (int k = 0; k < kLevels; ++k) {
         const int64_t b = bucketOf(*mine, k);
-        if (k > 0) query += " UNION ALL ";
-        query += "SELECT n FROM score_buckets WHERE game = $1 AND period = $2 AND lvl = " + std::to_string(k) +
-                 " AND b > $" + std::to_string(params.size() + 1);
         params.emplace_back(b);
-        if (k + 1 < kLevels) {
-            query += " AND b < $" + std::to_string(params.size() + 1);
-            params.emplace_back((b / kFanOut + 1) * kFanOut);
-        }
+        if (k + 1 < kLevels) params.emplace_back((b / kFanOut + 1) * kFanOut);
     }
-    query += ") above)";
     return 1 + c.exec(query, params)[0].integer(0);
 }
 

@@ -4,6 +4,10 @@
 // halfway; readers never wait for writers.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 
@@ -34,13 +38,13 @@ std::string toSqliteParams(std::string_view sql) {
 
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(const std::string& path) {
+    SqliteConnection(const std::string& path, std::mutex& writer) : m_writer(writer) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
             m_db = nullptr;
-            throw Error("cannot open the database: " + message);
+            throw Error("cannot open it: " + message);
         }
         sqlite3_busy_timeout(m_db, 5000);
         // WAL: a commit is one append; after a crash of the process every
@@ -48,6 +52,9 @@ public:
         // a power cut (not a crash) can undo for the last commits.
         run("PRAGMA journal_mode=WAL");
         run("PRAGMA synchronous=NORMAL");
+        // Checkpoints (copying the log back into the file, with an fsync) run
+        // on the database's own thread, not in a writer's commit under its lock.
+        run("PRAGMA wal_autocheckpoint=0");
         // Reads straight from the mapped file instead of a copy per connection.
         run("PRAGMA mmap_size=1073741824");
     }
@@ -91,9 +98,26 @@ public:
         return rows;
     }
 
-    void begin() override { run("BEGIN IMMEDIATE"); }
-    void commit() override { run("COMMIT"); }
-    void rollback() override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
+    // in steps of up to 100 ms, which under load is the whole latency. Other
+    // processes on the same file still meet the busy time-out.
+    void begin() override {
+        m_writing = std::unique_lock(m_writer);
+        try {
+            run("BEGIN IMMEDIATE");
+        } catch (...) {
+            m_writing.unlock();
+            throw;
+        }
+    }
+    void commit() override {
+        run("COMMIT");
+        if (m_writing) m_writing.unlock();
+    }
+    void rollback() override {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_writing) m_writing.unlock();
+    }
     bool ping() override {
         try {
             return !exec("SELECT 1", {}).empty();
@@ -109,7 +133,7 @@ private:
     }
 
     sqlite3_stmt* prepare(std::string_view sql) {
-        const auto it = m_statements.find(std::string(sql));
+        const auto it = m_statements.find(sql);
         if (it != m_statements.end()) return it->second;
         const std::string text = toSqliteParams(sql);
         sqlite3_stmt* stmt = nullptr;
@@ -140,17 +164,66 @@ private:
     }
 
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    std::mutex& m_writer;
+    std::unique_lock<std::mutex> m_writing;
+    // Looked up by the caller's text without copying it.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> m_statements;
 };
 
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {}
-    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path); }
+    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {
+        m_checkpoints = std::thread([this] { checkpointLoop(); });
+    }
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(m_stopMutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_checkpoints.join();
+    }
+    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path, m_writer); }
     std::string engine() const override { return "sqlite"; }
 
 private:
+    // A passive checkpoint a few times a second: it never waits for readers or
+    // writers. When the log still grows past 16 MiB (readers always holding an
+    // older snapshot), one checkpoint waits for them and truncates it.
+    void checkpointLoop() {
+        sqlite3* db = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        // A connection checkpoints only once it has seen the file in WAL mode.
+        if (sqlite3_open_v2(m_path.c_str(), &db, flags, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        constexpr int kMaxFrames = 4096;  // 4 KiB pages
+        std::unique_lock lock(m_stopMutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; })) {
+            int frames = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+            if (frames > kMaxFrames) {
+                // In the writers' queue, or a steady stream of them never lets it in.
+                std::lock_guard writing(m_writer);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            }
+        }
+        sqlite3_close(db);  // the last connection to close checkpoints whatever is left
+    }
+
     std::string m_path;
+    std::mutex m_writer;
+    std::mutex m_stopMutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_checkpoints;
 };
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST(Protocol, MalformedBodiesAreRefusedWith400) {
     } cases[] = {
         {"not JSON", top, "{\"game\":"},
         {"empty", top, ""},
+        {"text after the object", top, "{" + g + d + R"(,"report":"all","count":10,"asc":0,"cat":1} {})"},
         {"an array", top, "[1,2]"},
         {"a text", top, "\"hello\""},
         {"bad UTF-8", top, "{\"game\":\"\xff\xfe\"}"},

@@ -56,7 +56,8 @@ public:
     // Runs one statement (prepared once per connection and kept) and returns its rows.
     virtual Rows exec(std::string_view sql, std::span<const Value> params = {}) = 0;
     // A transaction that writes; the engine must take its write locks so that
-    // two of them never deadlock on a read followed by a write.
+    // two of them never deadlock on a read followed by a write. (For a read
+    // snapshot the store sends plain "BEGIN" and "COMMIT" through exec().)
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;  // never throws

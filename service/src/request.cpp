@@ -1,0 +1,77 @@
+#include "request.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace service {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool hasControl(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+std::string game(const In& in) {
+    std::string g = in.text("game", 32);
+    if (g.empty() || !std::all_of(g.begin(), g.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+        }))
+        throw Reject{400, "\"game\" must be a game key"};
+    return g;
+}
+
+// Display texts: short, one line.
+std::string label(const In& in, const char* name, size_t maxBytes) {
+    std::string s = in.text(name, maxBytes);
+    if (hasControl(s)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
+    return s;
+}
+
+std::string id(const In& in, const char* name) { return in.text(name, 64); }
+
+std::string formatScore(double scr) {
+    char text[40];
+    if (std::floor(scr) == scr) std::snprintf(text, sizeof text, "%.0f", scr);
+    else {
+        std::snprintf(text, sizeof text, "%.2f", scr);
+        std::string s = text;
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+    return text;
+}
+
+void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
+    auto& w = out.writer();
+    w.Key("list");
+    w.StartArray();
+    for (const ScoreRow& r : rows) {
+        w.StartObject();
+        w.Key("name");
+        w.String(r.name.c_str(), static_cast<rapidjson::SizeType>(r.name.size()));
+        w.Key("city");
+        w.String(r.city.c_str(), static_cast<rapidjson::SizeType>(r.city.size()));
+        w.Key("cont");
+        w.String(r.cont.c_str(), static_cast<rapidjson::SizeType>(r.cont.size()));
+        const std::string scr = formatScore(r.scr);
+        w.Key("scr");
+        w.String(scr.c_str(), static_cast<rapidjson::SizeType>(scr.size()));
+        w.Key("pid");
+        w.String(r.publicId.c_str(), static_cast<rapidjson::SizeType>(r.publicId.size()));
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+bool plausibleEmail(std::string_view e) {
+    const size_t at = e.find('@');
+    return e.size() >= 3 && e.size() <= 254 && at != std::string_view::npos && at > 0 && at + 1 < e.size() &&
+           e.find_first_of(" \t\r\n<>,;\"") == std::string_view::npos && !hasControl(e);
+}
+
+}  // namespace service

@@ -1,0 +1,140 @@
+// Reading a request body and writing an answer: the JSON of every path, with
+// the limits that every member is checked against.
+#pragma once
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/rules.h"
+
+namespace service {
+
+constexpr double kMaxScore = 2147483647.0;
+
+// A rejected request: the answer names what is wrong, never a stored value.
+struct Reject {
+    int status;
+    std::string message;
+};
+
+// The JSON answer, member by member.
+class Out {
+public:
+    Out() : m_writer(m_buffer) {
+        m_writer.StartObject();
+        member("status", "success");
+    }
+    Out& member(std::string_view name, std::string_view value) {
+        m_writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        return *this;
+    }
+    rapidjson::Writer<rapidjson::StringBuffer>& writer() { return m_writer; }
+    Answer done() {
+        m_writer.EndObject();
+        return {200, std::string(m_buffer.GetString(), m_buffer.GetSize())};
+    }
+
+private:
+    rapidjson::StringBuffer m_buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+};
+
+// The request body, read member by member with limits. A missing member reads
+// as empty or 0, as the client never leaves one out; a member of the wrong
+// type is a 400.
+class In {
+public:
+    explicit In(std::string_view body) {
+        m_doc.Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
+        if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
+    }
+
+    std::string text(const char* name, size_t maxBytes) const {
+        const auto it = m_doc.FindMember(name);
+        if (it == m_doc.MemberEnd() || it->value.IsNull()) return {};
+        if (!it->value.IsString()) throw Reject{400, std::string("\"") + name + "\" must be a text"};
+        std::string value(it->value.GetString(), it->value.GetStringLength());
+        if (value.size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
+        if (value.find('\0') != std::string::npos) throw Reject{400, std::string("\"") + name + "\" holds a NUL"};
+        return value;
+    }
+
+    // A whole number in [low, high], given as a JSON number or a text holding one.
+    int64_t whole(const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = std::nullopt) const {
+        const auto it = m_doc.FindMember(name);
+        const std::string bad = std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) +
+                                " to " + std::to_string(high);
+        if (it == m_doc.MemberEnd()) {
+            if (fallback) return *fallback;
+            throw Reject{400, bad};
+        }
+        int64_t value = 0;
+        const auto& v = it->value;
+        if (v.IsInt64()) {
+            value = v.GetInt64();
+        } else if (v.IsDouble() && std::isfinite(v.GetDouble()) && std::floor(v.GetDouble()) == v.GetDouble() &&
+                   std::fabs(v.GetDouble()) < 9e15) {
+            value = static_cast<int64_t>(v.GetDouble());
+        } else if (v.IsString()) {
+            const std::string s(v.GetString(), v.GetStringLength());
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(s.c_str(), &end, 10);
+            if (s.empty() || errno != 0 || *end != '\0' || s.size() > 20) throw Reject{400, bad};
+            value = n;
+        } else {
+            throw Reject{400, bad};
+        }
+        if (value < low || value > high) throw Reject{400, bad};
+        return value;
+    }
+
+    double score(const char* name) const {
+        const auto it = m_doc.FindMember(name);
+        const std::string bad = std::string("\"") + name + "\" must be a number from 0 to 2147483647";
+        if (it == m_doc.MemberEnd()) throw Reject{400, bad};
+        double value = 0;
+        if (it->value.IsNumber()) value = it->value.GetDouble();
+        else if (it->value.IsString()) {
+            const std::string s(it->value.GetString(), it->value.GetStringLength());
+            char* end = nullptr;
+            value = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0') throw Reject{400, bad};
+        } else {
+            throw Reject{400, bad};
+        }
+        if (!std::isfinite(value) || value < 0 || value > kMaxScore) throw Reject{400, bad};
+        return value;
+    }
+
+private:
+    rapidjson::Document m_doc;
+};
+
+std::string lower(std::string s);
+// Control characters (a display text is one line).
+bool hasControl(std::string_view s);
+// "game": a game key, [A-Za-z0-9._-]{1,32}.
+std::string game(const In& in);
+// A display text: at most maxBytes, one line.
+std::string label(const In& in, const char* name, size_t maxBytes);
+// A device or account id member.
+std::string id(const In& in, const char* name);
+// "1520", "15.5": whole scores without decimals, else at most two.
+std::string formatScore(double scr);
+// "list": rows with "name", "city", "cont", "scr" (text) and "pid" (the public id).
+void writeRows(Out& out, const std::vector<ScoreRow>& rows);
+bool plausibleEmail(std::string_view e);
+
+}  // namespace service

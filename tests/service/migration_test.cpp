@@ -1,0 +1,54 @@
+// The schema: created on first open, left alone on the next; a database
+// written by a newer build, or a file that is no database, is refused and left
+// as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "crypto.h"
+#include "service/sql.h"
+#include "service/store.h"
+#include "sql_store.h"
+
+namespace service {
+namespace {
+
+class Migration : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    std::filesystem::path m_folder = std::filesystem::temp_directory_path() / ("gridora-migration-" + randomHex(6));
+    std::string m_db = (std::filesystem::create_directories(m_folder), (m_folder / "service.db").string());
+};
+
+TEST_F(Migration, CreatesTheSchemaOnceAndKeepsItsData) {
+    openStore(m_db)->createDevice("d1", "gridora", 1);
+    auto store = openStore(m_db);  // a second start: nothing to migrate
+    auto c = sql::openDatabase(m_db)->connect();
+    const auto versions = c->exec("SELECT version FROM schema_version", {});
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].integer(0), SqlStore::schemaVersion());
+    EXPECT_EQ(c->exec("SELECT did FROM devices", {}).size(), 1u);
+}
+
+TEST_F(Migration, RefusesADatabaseFromANewerBuild) {
+    openStore(m_db);
+    sql::openDatabase(m_db)->connect()->exec("INSERT INTO schema_version (version) VALUES ($1)",
+                                             {SqlStore::schemaVersion() + 1});
+    EXPECT_THROW(openStore(m_db), sql::Error);
+}
+
+TEST_F(Migration, ANonDatabaseFileIsAnErrorNotACrash) {
+    const std::string text = "this is not a database, but a text file long enough to have a header";
+    { std::ofstream(m_db) << text; }
+    EXPECT_THROW(openStore(m_db), sql::Error);
+    std::ifstream in(m_db);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);  // left as it was
+    EXPECT_THROW(sql::openDatabase("mysql://nowhere"), sql::Error);
+}
+
+}  // namespace
+}  // namespace service
