@@ -56,40 +56,37 @@ public:
 
     ~PgConnection() override { PQfinish(m_conn); }
 
+    // BEGIN is not sent on its own: it travels with the transaction's first
+    // statement in one pipeline, one round trip fewer per transaction (the
+    // service's time goes mostly into round trips). The store opens its
+    // reading transactions as a plain "BEGIN" through exec(): they must see
+    // one snapshot, which PostgreSQL gives at REPEATABLE READ (a transaction
+    // that only reads never fails there).
     Rows exec(std::string_view sql, std::span<const Value> params) override {
-        // The store opens its reading transactions as a plain "BEGIN": they
-        // must see one snapshot, which PostgreSQL gives at REPEATABLE READ
-        // (a transaction that only reads never fails there).
         if (sql == "BEGIN") {
-            retryOnceIfIdle([&] {
-                run("BEGIN ISOLATION LEVEL REPEATABLE READ");
-                return 0;
-            });
-            m_inTransaction = true;
+            m_pendingBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ";
             return {};
         }
         if (sql == "COMMIT" || sql == "ROLLBACK") {
-            m_inTransaction = false;
-            run(sql == "COMMIT" ? "COMMIT" : "ROLLBACK");
+            finish(sql == "COMMIT" ? "COMMIT" : "ROLLBACK");
             return {};
         }
-        return retryOnceIfIdle([&] { return execOnce(sql, params); });
+        if (m_pendingBegin) {
+            // Nothing has reached the server yet, so a dropped connection may be retried.
+            const char* beginSql = m_pendingBegin;
+            m_pendingBegin = nullptr;
+            return retryOnceIfIdle([&] { return execOnce(sql, params, beginSql); });
+        }
+        return retryOnceIfIdle([&] { return execOnce(sql, params, nullptr); });
     }
 
-    void begin() override {
-        retryOnceIfIdle([&] {
-            run("BEGIN");
-            return 0;
-        });
-        m_inTransaction = true;
-    }
-    void commit() override {
-        m_inTransaction = false;
-        run("COMMIT");
-    }
+    void begin() override { m_pendingBegin = "BEGIN"; }
+    void commit() override { finish("COMMIT"); }
     void rollback() override {
+        const bool begun = m_inTransaction;
+        m_pendingBegin = nullptr;
         m_inTransaction = false;
-        if (PQstatus(m_conn) == CONNECTION_OK) PQclear(PQexec(m_conn, "ROLLBACK"));
+        if (begun && PQstatus(m_conn) == CONNECTION_OK) PQclear(PQexec(m_conn, "ROLLBACK"));
     }
     bool ping() override {
         try {
@@ -98,7 +95,7 @@ public:
             return false;
         }
     }
-    void lockSchema() override { run(kSchemaLock); }
+    void lockSchema() override { exec(kSchemaLock, {}); }
 
 private:
     struct Result {
@@ -124,6 +121,7 @@ private:
             if (PQstatus(m_conn) == CONNECTION_OK) throw;
         }
         PQreset(m_conn);
+        m_inTransaction = false;
         m_statements.clear();  // prepared statements died with the old session
         if (PQstatus(m_conn) != CONNECTION_OK)
             throw Error("PostgreSQL connection lost: " + trimmed(PQerrorMessage(m_conn)), true);
@@ -133,8 +131,7 @@ private:
 
     // The store's statements are short index lookups whose best plan does not
     // depend on the values: planning them once per connection, not on every
-    // run, takes a rank from ~750 to ~100 microseconds (PostgreSQL would
-    // otherwise plan range queries afresh each time).
+    // run (PostgreSQL replans range queries each time), halves a rank's cost.
     void configure() {
         Result result(PQexec(m_conn, "SET plan_cache_mode = force_generic_plan"));
         check(result.get());
@@ -146,7 +143,7 @@ private:
         return buffer;
     }
 
-    Rows execOnce(std::string_view sql, std::span<const Value> params) {
+    Rows execOnce(std::string_view sql, std::span<const Value> params, const char* beginSql) {
         const std::string& name = prepare(sql);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size());
@@ -163,10 +160,40 @@ private:
             values[i] = texts[i].c_str();
             lengths[i] = static_cast<int>(texts[i].size());
         }
-        Result result(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(params.size()), values.data(),
-                                     lengths.data(), nullptr, 0));
+        const int n = static_cast<int>(params.size());
+        if (!beginSql) {
+            Result result(PQexecPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), nullptr, 0));
+            check(result.get());
+            return toRows(result.get());
+        }
+        if (PQenterPipelineMode(m_conn) != 1) throw Error("PostgreSQL: cannot start a pipeline", false);
+        PQsendQueryParams(m_conn, beginSql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQsendQueryPrepared(m_conn, name.c_str(), n, values.data(), lengths.data(), nullptr, 0);
+        PQpipelineSync(m_conn);
+        // Each command's result is followed by a null; the sync ends the pipeline.
+        Result begun(PQgetResult(m_conn));
+        PQclear(PQgetResult(m_conn));
+        Result result(PQgetResult(m_conn));
+        PQclear(PQgetResult(m_conn));
+        for (int i = 0; i < 8; ++i) {
+            PGresult* r = PQgetResult(m_conn);
+            const bool synced = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (synced || PQstatus(m_conn) != CONNECTION_OK) break;
+        }
+        PQexitPipelineMode(m_conn);
+        check(begun.get());
+        m_inTransaction = true;  // from here a failure needs the store's rollback
         check(result.get());
         return toRows(result.get());
+    }
+
+    // Ends a transaction; one that never sent a statement was never begun.
+    void finish(const char* sql) {
+        const bool begun = m_inTransaction;
+        m_pendingBegin = nullptr;
+        m_inTransaction = false;
+        if (begun) run(sql);
     }
 
     void run(const char* sql) {
@@ -226,7 +253,8 @@ private:
     }
 
     PGconn* m_conn;
-    bool m_inTransaction = false;
+    bool m_inTransaction = false;       // a BEGIN reached the server
+    const char* m_pendingBegin = nullptr;  // a BEGIN to send with the next statement
     std::unordered_map<std::string, std::string> m_statements;  // SQL text -> statement name
 };
 
