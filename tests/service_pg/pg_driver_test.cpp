@@ -104,6 +104,23 @@ TEST_F(PgDriver, ReadTransactionSeesOneSnapshot) {
     EXPECT_EQ(m_conn->exec("SELECT n FROM t WHERE k = 'r'", {})[0].integer(0), 2);
 }
 
+// A transaction whose first statement fails (its BEGIN went with it) leaves,
+// after the rollback, a connection that works; one that sent nothing ends
+// cleanly too.
+TEST_F(PgDriver, FailedFirstStatementRollsBackCleanly) {
+    m_conn->begin();
+    EXPECT_THROW(m_conn->exec("INSERT INTO t (k, n) VALUES ($1, $2)", {nullptr, int64_t{1}}), sql::Error);
+    m_conn->rollback();
+    m_conn->begin();
+    m_conn->exec("INSERT INTO t (k, n) VALUES ('ok', 1)", {});
+    m_conn->commit();
+    m_conn->exec("BEGIN", {});
+    m_conn->exec("COMMIT", {});
+    m_conn->begin();
+    m_conn->commit();
+    EXPECT_EQ(m_conn->exec("SELECT COUNT(*) FROM t", {})[0].integer(0), 1);
+}
+
 TEST_F(PgDriver, ReconnectsAfterTheServerDropsAnIdleConnection) {
     m_conn->exec("INSERT INTO t (k, n) VALUES ($1, $2)", {std::string("x"), int64_t{1}});
     auto admin = m_database->connect();
