@@ -1,6 +1,6 @@
 // Game benchmarks: the drop handler with a double line clear, the game-over
 // scan on a worst-case board, a headless frame of a busy game screen (update
-// alone and with drawing), and autoplay games per second.
+// alone and with drawing), reopening the overlay, and autoplay games per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -222,6 +222,32 @@ void BM_GameFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1)->ArgName("draw");
+
+// The pause overlay opened and closed: its textures are purged as it closes
+// and made again the next time, from decoded pictures kept below the cache.
+void BM_OverlayReopen(benchmark::State& state) {
+    Bench bench(nullptr, false);
+    HelloWorld* screen = bench.start();
+    if (!screen) {
+        state.SkipWithError("no game screen");
+        return;
+    }
+    auto& director = bench.director();
+    for (auto _ : state) {
+        screen->backCallback(nullptr);  // the pause button: overlay open
+        director.step(false);
+        auto* overlay = dynamic_cast<GraphicsBase*>(screen->childByTag(game::tags::kOverlay));
+        if (!overlay) {
+            state.SkipWithError("no overlay");
+            return;
+        }
+        overlay->removeFromParent();  // closed as its close button does
+        screen->bDialogOpen = false;
+        director.requestTexturePurge();
+        director.step(false);
+    }
+}
+BENCHMARK(BM_OverlayReopen)->Unit(benchmark::kMicrosecond);
 
 // Whole games by the bot through queued touches, headless.
 void BM_Autoplay(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Host bridge costs: one host call round trip (native → Java → native, with
-// the per-call lookups the bridge does), and wrapping a 100 KB answer into
-// the response envelope, alone and with the masking its two log lines add.
+// the per-call lookups the bridge does), wrapping a 100 KB answer into the
+// response envelope, alone and with the log excerpts its two log lines add,
+// and Base64 both ways (bytes per second of input).
 //
 // Needs the host jar of the build (or GRIDORA_HOST_JAR); the JVM is made once
 // for the whole run.
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "engine/director.h"
+#include "host/base64.h"
 #include "engine/log.h"
 #include "host/java_host.h"
 #include "host/java_invoke.h"
@@ -53,13 +55,40 @@ BENCHMARK(BM_EnvelopeWrap)->Arg(100 * 1024);
 void BM_EnvelopeWrapAndMaskForLog(benchmark::State& state) {
     const std::string body = answerOf(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(host::maskSecrets(body));
+        benchmark::DoNotOptimize(host::logExcerpt(body));
         const std::string envelope = host::makeResponseEnvelope(body, "restore");
-        benchmark::DoNotOptimize(host::maskSecrets(envelope));
+        benchmark::DoNotOptimize(host::logExcerpt(envelope));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_EnvelopeWrapAndMaskForLog)->Arg(100 * 1024);
+
+// Base64 of a backup-sized and a large payload of random bytes, both ways.
+std::string randomBytes(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t x = 2463534242u;
+    for (auto& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+void BM_Base64Encode(benchmark::State& state) {
+    const std::string bytes = randomBytes(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(base64::base64_encode(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Base64Encode)->Arg(4 * 1024)->Arg(1 << 20);
+
+void BM_Base64Decode(benchmark::State& state) {
+    const std::string text = base64::base64_encode(randomBytes(static_cast<size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(base64::base64_decode(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Base64Decode)->Arg(4 * 1024)->Arg(1 << 20);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // in one line why the game runs on fallbacks when it cannot be started.
 #include "host_start.h"
 
+#include "engine/director.h"
+#include "engine/file_utils.h"
 #include "engine/log.h"
 #include "host/java_host.h"
 
@@ -23,7 +25,10 @@ std::unique_ptr<HostHandle> startHost(bool noHost, const std::string& dataDir) {
         engine::logDebug("host: --no-host given; every host call takes its fallback");
         return nullptr;
     }
-    auto started = host::JavaHost::start({.dataDir = dataDir});
+    // Where the build packages the promotion pictures; the host's
+    // "cross_promotion" setting decides whether start-up finds them.
+    const std::string promotion = engine::Director::get().files().resourceRoot() + "/promotion";
+    auto started = host::JavaHost::start({.dataDir = dataDir, .jvmOptions = {"-Dgridora.promotion.dir=" + promotion}});
     if (!started.host) {
         engine::logDebug("host: no Java host (%s); every host call takes its fallback",
                          started.error.c_str());

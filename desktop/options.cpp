@@ -9,6 +9,10 @@
 namespace desktop {
 namespace {
 
+// Below this the board is unreadable; above it no screen holds the window.
+constexpr double kMinWindowScale = 0.1;
+constexpr double kMaxWindowScale = 4.0;
+
 template <class T>
 bool parseNumber(const char* text, T& out) {
     const char* end = text + std::strlen(text);
@@ -25,11 +29,14 @@ const char* usage() {
            "  --seed N            seed the random source (reproducible games)\n"
            "  --frames N          run N frames, then exit (after the script, if any)\n"
            "  --script FILE       run an input script, exit at its end\n"
-           "  --autoplay N        a bot plays N games through real touches (headless)\n"
+           "  --autoplay N        a bot plays N games through real touches\n"
+           "  --window-scale F    the window at 800 x 1280 times F (0.1 to 4); default: fit the screen\n"
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --dump-scene FILE   write the running scene's node tree as JSON at exit\n"
+           "  --record FILE       write the session's input as a script at exit (replay: --script, same --seed)\n"
            "  --no-host           no Java VM: every host call takes its fallback\n"
            "  --request PATH JSON send one service request through the host at start (tag \"request\")\n"
+           "  --open SCREEN       once the game is up, open leaderboard, coinstore or challenges\n"
            "  --help              this text\n";
 }
 
@@ -59,19 +66,36 @@ ParseResult parseOptions(int argc, char** argv) {
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir") {
-            if (const char* v = value("a folder")) o.dataDir = v;
+            if (const char* v = value("a folder")) {
+                if (*v == '\0') r.error = "--data-dir needs a folder, not the empty text";
+                else o.dataDir = v;
+            }
+        } else if (arg == "--window-scale") {
+            double f = 0;
+            if (const char* v = value("a number")) {
+                if (parseNumber(v, f) && f >= kMinWindowScale && f <= kMaxWindowScale) o.windowScale = f;
+                else r.error = "--window-scale needs a number from 0.1 to 4, not '" + std::string(v) + "'";
+            }
         } else if (arg == "--script") {
             if (const char* v = value("a file")) o.script = v;
         } else if (arg == "--screenshot") {
             if (const char* v = value("a file")) o.screenshot = v;
         } else if (arg == "--dump-scene") {
             if (const char* v = value("a file")) o.dumpScene = v;
+        } else if (arg == "--record") {
+            if (const char* v = value("a file")) o.record = v;
         } else if (arg == "--request") {
             const char* path = value("a path and a JSON body");
             const char* body = path ? value("a JSON body") : nullptr;
             if (path && body) {
                 o.requestPath = path;
                 o.requestBody = body;
+            }
+        } else if (arg == "--open") {
+            if (const char* v = value("leaderboard, coinstore or challenges")) {
+                const std::string screen = v;
+                if (screen == "leaderboard" || screen == "coinstore" || screen == "challenges") o.open = screen;
+                else r.error = "--open takes leaderboard, coinstore or challenges, not '" + screen + "'";
             }
         } else if (arg == "--seed") {
             uint32_t n = 0;

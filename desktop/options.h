@@ -15,12 +15,16 @@ struct Options {
     std::optional<uint32_t> seed;
     std::optional<int> frames;
     std::optional<int> autoplay;
+    std::optional<double> windowScale;  // the window at 800 × 1280 times this
     std::string script;
     std::string screenshot;
     std::string dumpScene;
+    std::string record;  // the session's input as a script, written at exit
     // A service request sent once at start (bridge check): path and JSON body.
     std::string requestPath;
     std::string requestBody;
+    // A screen pushed over the game once it is up: "leaderboard", "coinstore" or "challenges".
+    std::string open;
 };
 
 struct ParseResult {

@@ -1,7 +1,9 @@
-// The headless runner: steps the director under the virtual clock and turns
-// script commands into the same input events the window would produce.
+// The script runner: turns script commands into the same input events the
+// window would produce, one frame each. Headless it steps the director under
+// the virtual clock; in a window each frame is a frame of the window loop.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "script.h"
@@ -12,10 +14,12 @@ namespace desktop {
 
 class Runner {
 public:
-    explicit Runner(engine::Director& director) : m_director(director) {}
+    using Step = std::function<void()>;
+    // `step` runs one frame; none: a headless step at the frame interval.
+    explicit Runner(engine::Director& director, Step step = {}) : m_director(director), m_step(std::move(step)) {}
 
-    // Runs the commands; stops early when the program ends. Returns 0, or 1
-    // when a screenshot or dump could not be written.
+    // Runs the commands; stops early when the program ends. Returns 0, 1
+    // when a screenshot or dump could not be written, 3 when an await timed out.
     int run(const ParsedScript& script);
     void runFrames(int frames);
     bool writeScreenshot(const std::string& file);
@@ -23,9 +27,12 @@ public:
 
 private:
     void frame();
+    bool awaitText(const Await& a);
+    bool press(const std::string& text);
     void pointer(int phase, float x, float y);
 
     engine::Director& m_director;
+    Step m_step;
 };
 
 }  // namespace desktop

@@ -84,8 +84,39 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
             }
             add(out, lineNo, d);
         } else if (cmd == "key") {
-            if (args != 1 || w[1] != "back") { fail("key takes 'back'"); break; }
-            add(out, lineNo, Key{engine::kKeyBack});
+            if (args != 1 || (w[1] != "back" && w[1] != "return" && w[1] != "backspace")) {
+                fail("key takes 'back', 'return' or 'backspace'");
+                break;
+            }
+            if (w[1] == "back") add(out, lineNo, Key{engine::kKeyBack});
+            else add(out, lineNo, Type{w[1] == "return" ? Type::Return : Type::Backspace, {}});
+        } else if (cmd == "await") {
+            // The rest of the line; " | " separates texts that will each do.
+            const size_t start = raw.find_first_not_of(" \t", raw.find("await") + 5);
+            if (args == 0 || start == std::string::npos) { fail("await takes the text to wait for"); break; }
+            Await a;
+            std::string rest = raw.substr(start);
+            for (size_t bar; (bar = rest.find(" | ")) != std::string::npos; rest.erase(0, bar + 3))
+                a.texts.push_back(rest.substr(0, bar));
+            a.texts.push_back(rest.substr(0, rest.find_last_not_of(" \t\r") + 1));
+            add(out, lineNo, a);
+        } else if (cmd == "sleep") {
+            float secs = 0;
+            if (args != 1 || !toFloat(w[1], secs) || secs < 0 || secs > 600) {
+                fail("sleep takes seconds of real time, 0 to 600");
+                break;
+            }
+            add(out, lineNo, Sleep{secs});
+        } else if (cmd == "press") {
+            const size_t start = raw.find_first_not_of(" \t", raw.find("press") + 5);
+            if (args == 0 || start == std::string::npos) { fail("press takes the text shown on what to tap"); break; }
+            add(out, lineNo, Press{raw.substr(start, raw.find_last_not_of(" \t\r") + 1 - start)});
+        } else if (cmd == "type") {
+            // The rest of the line as typed, inner spaces kept.
+            const size_t start = raw.find_first_not_of(" \t", raw.find("type") + 4);
+            const size_t end = raw.find_last_not_of(" \t\r");
+            if (args == 0 || start == std::string::npos) { fail("type takes the text to type"); break; }
+            add(out, lineNo, Type{Type::Text, raw.substr(start, end + 1 - start)});
         } else if (cmd == "background" || cmd == "foreground") {
             if (args != 0) { fail(cmd + " takes no arguments"); break; }
             add(out, lineNo, Lifecycle{cmd == "background"});

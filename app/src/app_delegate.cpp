@@ -11,13 +11,12 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/view.h"
+#include "game/hello_world.h"
 #include "host/java_invoke.h"
+#include "screens/cross_ads.h"
 #include "screens/routes.h"
 
 namespace app {
-
-std::function<bool()> CrossPromotion::isAdReady;
-std::function<engine::RefPtr<engine::Scene>()> CrossPromotion::scene;
 
 FirstScene chooseFirstScene(bool adSupported, const std::function<bool()>& isAdReady,
                             const std::function<std::string()>& queryConsent) {
@@ -44,6 +43,7 @@ void registerFonts(engine::FileUtils& files) {
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
+    SplashScene::releaseLeaderboard();
     if (engine::Director::exists()) engine::Director::get().audio().end();
 }
 
@@ -62,17 +62,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setFrameInterval(static_cast<double>(1.0f / 60.0f));
 
     screens::registerRoutes();
+    CrossAds::loadingScene = [] { return SplashScene::scene(); };
 
-    const auto first = app::chooseFirstScene(gameData::bAdSupported, app::CrossPromotion::isAdReady,
+    const auto first = app::chooseFirstScene(gameData::bAdSupported, [] { return CrossAds::isAdready(); },
                                              [] { return javaInvoke::QueryConsent(); });
-    if (first == app::FirstScene::CrossPromotion && app::CrossPromotion::scene)
-        director.runWithScene(app::CrossPromotion::scene());
-    else
-        director.runWithScene(SplashScene::scene());
+    director.runWithScene(first == app::FirstScene::CrossPromotion ? CrossAds::scene() : SplashScene::scene());
     return true;
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    HelloWorld::saveAllOnLeaving();
     auto& director = engine::Director::get();
     director.stopAnimation();
     director.audio().pauseMusic();
@@ -84,6 +83,8 @@ void AppDelegate::applicationWillEnterForeground() {
     director.startAnimation();
     director.audio().resumeMusic();
 }
+
+void AppDelegate::applicationWillTerminate() { HelloWorld::saveAllOnLeaving(); }
 
 namespace {
 std::unique_ptr<AppDelegate> g_delegate;

@@ -7,6 +7,11 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "game/hello_world.h"
+#include "online/leaderboard_scene.h"
+
+engine::RefPtr<LeaderboardScene> SplashScene::leaderboard;
+
+void SplashScene::releaseLeaderboard() { leaderboard.reset(); }
 
 engine::RefPtr<engine::Scene> SplashScene::scene() { return makeScreenScene<SplashScene>(); }
 
@@ -29,9 +34,16 @@ bool SplashScene::init() {
     audio.setEffectsVolume(0.5f);
     audio.setMusicVolume(0.5f);
 
-    // The background leaderboard instance (device-key registration) joins
-    // here with the leaderboard screen; the record is loaded either way.
-    gameData::getData();
+    // The background leaderboard instance lives for the whole run; on a first
+    // start it registers the device key and posts the first entry.
+    LeaderboardScene::UIType = 3;
+    auto board = engine::makeRef<LeaderboardScene>();
+    if (board->init()) {
+        board->setKeyboardEnabled(false);  // never on screen: it listens to answers only
+        leaderboard = board;
+    }
+    gameData* record = gameData::getData();
+    if (record->devid.empty() && leaderboard) leaderboard->getUniqueKey();
 
     scheduleOnce("changeMainScene", [this](float dt) { changeMainScene(dt); }, kHandOverDelay);
     return true;

@@ -60,11 +60,13 @@ void gameData::load() {
     effectvol = store.getFloat("effectvol", 0.5f);
     pid = store.getString("pid");
     uid = store.getString("uid");
-    // An older build kept the credential in the plain store: move it over.
-    if (store.hasKey("pwd")) {
-        pwd = store.getString("pwd");
-        secrets.set("pwd", pwd);
-        store.remove("pwd");
+    // An older build kept the credential in the plain store: move it over,
+    // and drop the plain copy only once the secret store holds it on disk
+    // (until then the next run tries again). Only a text is a credential: a
+    // number under "pwd" must not replace a good secret.
+    if (const auto plain = store.getText("pwd")) {
+        pwd = *plain;
+        if (secrets.set("pwd", pwd)) store.remove("pwd");
     } else {
         pwd = secrets.get("pwd").value_or("");
     }

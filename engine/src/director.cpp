@@ -2,6 +2,7 @@
 // dispatch and the scene dump. The view half (window loop, drawing, pixels)
 // is in director_view.cpp. Nothing here touches SDL directly.
 #include "engine/director.h"
+#include "engine/edit_box.h"
 
 #include <algorithm>
 #include <cassert>
@@ -159,6 +160,12 @@ size_t Director::sceneCount() const { return m_stack.size(); }
 
 void Director::end() { m_ending = true; }
 
+void Director::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    if (Application* app = Application::instance()) app->applicationWillTerminate();
+}
+
 void Director::applySceneChange() {
     // Handlers run below may ask for more changes: those wait for the next frame.
     auto changes = std::move(m_pendingChanges);
@@ -202,7 +209,9 @@ void Director::applySceneChange() {
 
 // ---- the frame ------------------------------------------------------------------------
 
-void Director::step(bool drawFrame) {
+void Director::step(bool drawFrame) { step(drawFrame, m_frameInterval); }
+
+void Director::step(bool drawFrame, double seconds) {
     assert(!m_inStep && "step() from inside a step");
     if (m_inStep) return;
     m_inStep = true;
@@ -218,11 +227,14 @@ void Director::step(bool drawFrame) {
 
     auto input = std::move(m_input);
     m_input.clear();
-    for (const auto& e : input) handleInput(e);
+    for (auto& e : input) {
+        if (m_inputObserver) m_inputObserver(e);
+        handleInput(e);
+    }
 
     if (m_animating) {
-        m_time += m_frameInterval;
-        const float dt = float(m_frameInterval);
+        m_time += seconds;
+        const float dt = float(seconds);
         scheduler().update(dt);
         actionManager().update(dt);
         applySceneChange();
@@ -236,6 +248,7 @@ void Director::step(bool drawFrame) {
     if (m_purgeTextures && m_services->textures) m_services->textures->purgeUnused();
     m_purgeTextures = false;
     m_inStep = false;
+    if (m_ending) finish();
 
     if (drawFrame) draw();
 }
@@ -259,6 +272,15 @@ void Director::handleInput(const InputEvent& e) {
                    },
                    [this](const KeyEvent& k) {
                        if (Scene* s = runningScene()) eventDispatcher().dispatchKey(s, k);
+                   },
+                   [this](const TextEvent& t) {
+                       if (EditBox::dispatchText(t)) return;
+                       // Backspace with no box to edit is the back key, as before.
+                       if (t.kind != TextEvent::Backspace) return;
+                       if (Scene* s = runningScene()) {
+                           eventDispatcher().dispatchKey(s, KeyEvent{.pressed = true, .code = kKeyBack});
+                           eventDispatcher().dispatchKey(s, KeyEvent{.pressed = false, .code = kKeyBack});
+                       }
                    },
                    [this](const AppEvent& a) {
                        Application* app = Application::instance();
@@ -307,7 +329,8 @@ TextureCache& Director::textures() {
         }
         if (!m_services->textures)
             m_services->textures =
-                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr);
+                std::make_unique<TextureCache>(m_services->files, m_view ? m_view->renderer() : nullptr,
+                                               &m_services->pictures);
     }
     return *m_services->textures;
 }

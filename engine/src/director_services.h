@@ -17,6 +17,7 @@
 #include "engine/scheduler.h"
 #include "engine/texture_cache.h"
 #include "engine/user_default.h"
+#include "picture_cache.h"
 
 namespace engine {
 
@@ -34,6 +35,8 @@ struct Director::Services {
     FileUtils files;
     AudioEngine audio;
     Random random;
+    // Decoded pictures outlive views and purges; textures are made from them.
+    PictureCache pictures;
     // Needs the view's renderer: made by setView, dropped before the view.
     std::unique_ptr<TextureCache> textures;
 };

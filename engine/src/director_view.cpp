@@ -2,6 +2,7 @@
 // cache that belongs to its renderer), drawing the running scene, pixels and
 // screenshots, and the window loop that turns SDL events into input events.
 // The scene logic is in director.cpp; this file owns every SDL event call.
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -28,7 +29,7 @@ void renderFrame(View& view, Scene* scene) {
 }
 
 bool isBackKey(SDL_Keycode key) {
-    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+    return key == SDLK_ESCAPE || key == SDLK_AC_BACK;
 }
 
 // SDL events to input events. Touch ids are small numbers reused as fingers
@@ -50,8 +51,20 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) return toBackground();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) return toForeground();
                 return std::nullopt;
+            case SDL_TEXTINPUT:
+                return TextEvent{.kind = TextEvent::Insert, .text = e.text.text};
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // Backspace edits the focused box; without one the director
+                // turns it into the back key.
+                if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    return e.type == SDL_KEYDOWN && e.key.repeat == 0
+                               ? std::optional<InputEvent>(TextEvent{.kind = TextEvent::Backspace})
+                               : std::nullopt;
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                    return e.type == SDL_KEYDOWN && e.key.repeat == 0
+                               ? std::optional<InputEvent>(TextEvent{.kind = TextEvent::Return})
+                               : std::nullopt;
                 if (e.key.repeat != 0 || !isBackKey(e.key.keysym.sym)) return std::nullopt;
                 return KeyEvent{.pressed = e.type == SDL_KEYDOWN, .code = kKeyBack};
             case SDL_MOUSEBUTTONDOWN:
@@ -133,9 +146,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<View> Director::createView(const std::string& title, int width, int height) const {
+std::unique_ptr<View> Director::createView(const std::string& title, int width, int height, bool exactSize) const {
     if (m_config.headless) return View::createOffscreen(width, height);
-    if (auto window = View::createWindow(title, width, height)) return window;
+    if (auto window = View::createWindow(title, width, height, exactSize)) return window;
     // The program still runs and can take screenshots; only the window loop refuses.
     logDebug("Director: no window; drawing offscreen");
     return View::createOffscreen(width, height);
@@ -144,10 +157,12 @@ std::unique_ptr<View> Director::createView(const std::string& title, int width, 
 void Director::setView(std::unique_ptr<View> view) {
     // The cached textures belong to the old renderer: they go before it does.
     m_services->textures.reset();
+    m_windowLoop.reset();  // its event translator reads the old view
     m_view = std::move(view);
     if (!m_view) return;
     m_view->setDesignResolution(m_designSize);
-    m_services->textures = std::make_unique<TextureCache>(m_services->files, m_view->renderer());
+    m_services->textures =
+        std::make_unique<TextureCache>(m_services->files, m_view->renderer(), &m_services->pictures);
 }
 
 void Director::draw() {
@@ -172,27 +187,58 @@ std::optional<Color4> Director::readPixel(Vec2 engine) {
     return pixel;
 }
 
+struct Director::WindowLoop {
+    using Clock = std::chrono::steady_clock;
+    explicit WindowLoop(const View& view) : translator(view) {}
+    EventTranslator translator;
+    Clock::time_point next{}, last{};
+    bool started = false;
+};
+
+void Director::WindowLoopDelete::operator()(WindowLoop* loop) const { delete loop; }
+
+bool Director::runWindowFrame() {
+    if (!m_view || m_view->isOffscreen()) {
+        logDebug("Director: the window loop needs a window");
+        return false;
+    }
+    if (isEnding()) return false;
+    using Clock = WindowLoop::Clock;
+    if (!m_windowLoop) m_windowLoop.reset(new WindowLoop(*m_view));
+    WindowLoop& loop = *m_windowLoop;
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_frameInterval));
+
+    // In the background nothing is drawn or scheduled: sleep until an event comes.
+    if (!m_animating) SDL_WaitEventTimeout(nullptr, 100);
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0)
+        if (auto input = loop.translator.translate(e)) queueInput(std::move(*input));
+
+    auto now = Clock::now();
+    if (!loop.started) {
+        loop.started = true;
+        loop.last = now - interval;
+        loop.next = now;
+    }
+    const double passed = std::chrono::duration<double>(now - loop.last).count();
+    loop.last = now;
+    step(m_animating, std::clamp(passed, 0.0, kMaxFrameTime));
+
+    loop.next += interval;
+    now = Clock::now();
+    // After a long stall, start counting again instead of racing to catch up.
+    if (loop.next < now - interval) loop.next = now;
+    else std::this_thread::sleep_until(loop.next);
+    return !isEnding();
+}
+
 int Director::runWindowLoop() {
     if (!m_view || m_view->isOffscreen()) {
         logDebug("Director: the window loop needs a window");
         return 1;
     }
-    using Clock = std::chrono::steady_clock;
-    EventTranslator translator(*m_view);
-    auto next = Clock::now();
-    while (!isEnding()) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e) != 0)
-            if (auto input = translator.translate(e)) queueInput(std::move(*input));
-        step(true);
-
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(m_frameInterval));
-        next += interval;
-        const auto now = Clock::now();
-        // After a long stall, start counting again instead of racing to catch up.
-        if (next < now - interval) next = now;
-        else std::this_thread::sleep_until(next);
+    while (runWindowFrame()) {
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/node.h"
@@ -49,6 +50,9 @@ struct EventDispatcher::Impl {
     // Touches in progress by id, and who claimed each at Began.
     std::unordered_map<int, Touch> touches;
     std::unordered_map<int, std::vector<RecordPtr>> claims;
+    // Touches a swallowing claimer gave up to another (takeTouch): their
+    // began was hidden from the all-at-once listeners, so the rest stays hidden.
+    std::unordered_set<int> hidden;
 
     ListenerId add(Node* owner, Record r) {
         auto rec = std::make_shared<Record>(std::move(r));
@@ -69,15 +73,45 @@ struct EventDispatcher::Impl {
         }
     }
 
+    // A node's place in the walk: its own listeners sit between its children
+    // as it is drawn; listeners that go before its descendants sit after all
+    // of them, so the reversed walk reaches them first.
+    struct Slot {
+        const Node* node;
+        bool early;
+    };
+
     // Draw order: children with z < 0, the node, then the other children.
-    // Hidden subtrees are skipped whole: nothing in them can be touched.
-    void collectNodes(const Node* n, std::vector<const Node*>& out) const {
+    // Hidden subtrees are skipped whole: nothing in them can be touched; so
+    // are subtrees without a listener (`wanted`: the owners and their
+    // ancestors), which is most of a screen's sprites.
+    void collectNodes(const Node* n, const std::vector<const Node*>& wanted, std::vector<Slot>& out) const {
         if (!n->isVisible()) return;
+        const bool listens = byOwner.count(n) != 0;
         const auto& kids = n->children();  // sorted
+        const auto visit = [&](const Node* kid) {
+            if (std::find(wanted.begin(), wanted.end(), kid) != wanted.end()) collectNodes(kid, wanted, out);
+        };
         size_t i = 0;
-        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) collectNodes(kids[i].get(), out);
-        if (byOwner.count(n) != 0) out.push_back(n);
-        for (; i < kids.size(); ++i) collectNodes(kids[i].get(), out);
+        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visit(kids[i].get());
+        if (listens) out.push_back({n, false});
+        for (; i < kids.size(); ++i) visit(kids[i].get());
+        if (listens) out.push_back({n, true});
+    }
+
+    // The owners of listeners of `kind` and every ancestor of theirs.
+    std::vector<const Node*> ownersAndAncestors(Kind kind) const {
+        std::vector<const Node*> wanted;
+        for (const auto& [owner, recs] : byOwner) {
+            if (owner == nullptr) continue;
+            if (std::none_of(recs.begin(), recs.end(), [kind](const RecordPtr& r) { return r->kind == kind; }))
+                continue;
+            for (const Node* n = owner; n != nullptr; n = n->parent()) {
+                if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) break;
+                wanted.push_back(n);
+            }
+        }
+        return wanted;
     }
 
     // Listeners of `kind`, topmost node first; one node's listeners keep their
@@ -85,17 +119,35 @@ struct EventDispatcher::Impl {
     std::vector<RecordPtr> ordered(Node* root, Kind kind) const {
         std::vector<RecordPtr> out;
         if (records.empty()) return out;
-        std::vector<const Node*> nodes;
-        if (root != nullptr) collectNodes(root, nodes);
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-            for (const auto& rec : byOwner.at(*it))
-                if (rec->kind == kind) out.push_back(rec);
+        std::vector<Slot> slots;
+        if (root != nullptr) collectNodes(root, ownersAndAncestors(kind), slots);
+        for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+            for (const auto& rec : byOwner.at(it->node))
+                if (rec->kind == kind && isEarly(*rec) == it->early) out.push_back(rec);
         if (auto global = byOwner.find(nullptr); global != byOwner.end())
             for (const auto& rec : global->second)
                 if (rec->kind == kind) out.push_back(rec);
         return out;
     }
+
+    static bool isEarly(const Record& r) { return r.kind == Kind::Touch && r.touch.beforeDescendants; }
+
+    bool stillClaims(int touchId, const RecordPtr& rec) const {
+        auto c = claims.find(touchId);
+        return c != claims.end() && std::find(c->second.begin(), c->second.end(), rec) != c->second.end();
+    }
 };
+
+namespace {
+// A clipping ancestor (a scrolled list) keeps touches outside its rectangle
+// from what it holds.
+bool passesAncestors(const Record& r, Vec2 at) {
+    if (r.owner == nullptr) return true;
+    for (const Node* n = r.owner->parent(); n != nullptr; n = n->parent())
+        if (!n->passesTouchAt(at)) return false;
+    return true;
+}
+}  // namespace
 
 EventDispatcher::EventDispatcher() : m_impl(std::make_unique<Impl>()) {}
 EventDispatcher::~EventDispatcher() = default;
@@ -142,6 +194,7 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
     auto found = m.touches.find(event.id);
     if (event.phase == TouchPhase::Began) {
         m.claims.erase(event.id);
+        m.hidden.erase(event.id);
         Touch t;
         t.id = event.id;
         t.location = t.previousLocation = t.startLocation = event.location;
@@ -170,7 +223,7 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
     if (event.phase == TouchPhase::Began) {
         std::vector<RecordPtr> claimed;
         for (const auto& rec : m.ordered(root, Kind::Touch)) {
-            if (!canReceive(*rec) || !rec->touch.began) continue;
+            if (!canReceive(*rec) || !rec->touch.began || !passesAncestors(*rec, touch.location)) continue;
             if (!rec->touch.began(touch)) continue;
             claimed.push_back(rec);
             if (rec->touch.swallow) {
@@ -185,6 +238,7 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
             // A claimer that can no longer receive still hears that the touch is over.
             const bool live = canReceive(*rec);
             if (event.phase == TouchPhase::Moved) {
+                if (!m.stillClaims(event.id, rec)) continue;  // taken by another on this move
                 if (live && rec->touch.moved) rec->touch.moved(touch);
             } else if (event.phase == TouchPhase::Ended && live) {
                 if (rec->touch.ended) rec->touch.ended(touch);
@@ -194,11 +248,16 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
             if (rec->touch.swallow) swallowed = true;
         }
     }
+    if (m.hidden.count(event.id) != 0) {
+        swallowed = true;
+        if (finishing) m.hidden.erase(event.id);
+    }
     if (swallowed) return;
 
     const std::vector<Touch*> list{&touch};
     for (const auto& rec : m.ordered(root, Kind::Touches)) {
         if (!canReceive(*rec)) continue;
+        if (event.phase == TouchPhase::Began && !passesAncestors(*rec, touch.location)) continue;
         const TouchesListener& l = rec->touches;
         switch (event.phase) {
             case TouchPhase::Began: if (l.began) l.began(list); break;
@@ -207,6 +266,18 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
             case TouchPhase::Cancelled: if (l.cancelled) l.cancelled(list); break;
         }
     }
+}
+
+void EventDispatcher::takeTouch(int touchId, ListenerId keeper) {
+    auto c = m_impl->claims.find(touchId);
+    if (c == m_impl->claims.end()) return;
+    auto others = c->second;
+    std::erase_if(c->second, [keeper](const RecordPtr& r) { return r->id != keeper; });
+    if (std::any_of(others.begin(), others.end(), [](const RecordPtr& r) { return r->touch.swallow; }))
+        m_impl->hidden.insert(touchId);
+    Touch touch = m_impl->touches.count(touchId) != 0 ? m_impl->touches[touchId] : Touch{.id = touchId};
+    for (const auto& rec : others)
+        if (rec->id != keeper && !rec->removed && rec->touch.cancelled) rec->touch.cancelled(touch);
 }
 
 void EventDispatcher::dispatchKey(Node* root, const KeyEvent& event) {

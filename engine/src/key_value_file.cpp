@@ -6,9 +6,12 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>  // rename
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 
@@ -92,6 +95,40 @@ std::string tightenStoreFiles(const std::string& path) {
     return {};
 }
 
+// A path in a log line: control bytes shown as \xNN, so a folder name cannot
+// forge lines.
+std::string logSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A path inside a "file:" URI: everything but plain characters percent-encoded.
+std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_') {
+            out.push_back(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 bool sameValue(const StoredValue& a, const StoredValue& b) {
     if (a.type != b.type || a.data.index() != b.data.index()) return false;
     // Bitwise, so that -0.0 replaces 0.0 and NaN compares equal to itself.
@@ -136,67 +173,131 @@ void KeyValueFile::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db
 void KeyValueFile::StatementFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 KeyValueFile::KeyValueFile(KeyValueFileDef def) : m_def(std::move(def)) {
-    if (const std::string why = open(); !why.empty()) {
-        m_delete.reset();
-        m_upsert.reset();
-        m_db.reset();
-        logDebug("%s: cannot open %s (%s); keeping values in memory", m_def.label, m_def.path.c_str(),
-                 why.c_str());
+    std::vector<std::string> absent;  // companions a failed open may make
+    std::error_code ec;
+    for (const char* suffix : {"-wal", "-shm"})
+        if (!m_def.path.empty() && !fs::exists(m_def.path + suffix, ec)) absent.push_back(m_def.path + suffix);
+    const Opened opened = open(Access::ReadWrite);
+    if (opened.failure == Failure::None) return;
+    close();
+    if (opened.failure == Failure::Damaged) {
+        if (!startFresh(opened.why)) close();  // it says why itself
+        return;
+    }
+    if (opened.failure == Failure::Unwritable && openReadOnly(absent)) return;
+    close();
+    logDebug("%s: cannot open %s (%s); keeping values in memory", m_def.label, logSafe(m_def.path).c_str(),
+             logSafe(opened.why).c_str());
+}
+
+// A value whose write failed gets its last chance here.
+KeyValueFile::~KeyValueFile() { writeDirty(); }
+
+void KeyValueFile::close() {
+    m_begin.reset();
+    m_commit.reset();
+    m_delete.reset();
+    m_upsert.reset();
+    m_db.reset();
+}
+
+// What the last failed call on the connection says about the file: damaged
+// bytes, a file or folder we may not write, or anything else.
+KeyValueFile::Opened KeyValueFile::classify(const char* fallbackWhy) const {
+    if (!m_db) return {Failure::Unusable, fallbackWhy};
+    const int code = sqlite3_errcode(m_db.get()) & 0xff;
+    const std::string why = sqlite3_errmsg(m_db.get());
+    switch (code) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return {Failure::Damaged, why};
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return {Failure::Unwritable, why};
+        default:
+            return {Failure::Unusable, why};
     }
 }
 
-KeyValueFile::~KeyValueFile() = default;
-
-std::string KeyValueFile::open() {
-    if (m_def.path.empty()) return "no file name";
-    if (auto err = makeParentFolders(fs::path(m_def.path).parent_path(), m_def.ownerOnly); !err.empty())
-        return err;
-    if (m_def.ownerOnly)
-        if (auto err = tightenStoreFiles(m_def.path); !err.empty()) return err;
+KeyValueFile::Opened KeyValueFile::open(Access access) {
+    if (m_def.path.empty()) return {Failure::Unusable, "no file name"};
+    const bool writing = access == Access::ReadWrite;
+    if (writing) {
+        if (auto err = makeParentFolders(fs::path(m_def.path).parent_path(), m_def.ownerOnly); !err.empty())
+            return {Failure::Unusable, err};
+        if (m_def.ownerOnly)
+            if (auto err = tightenStoreFiles(m_def.path); !err.empty()) {
+                // A file we may read but not change is still read.
+                std::error_code ec;
+                return {fs::is_regular_file(m_def.path, ec) ? Failure::Unwritable : Failure::Unusable, err};
+            }
+    }
 
     std::error_code ec;
     const bool hasLeftoverLog = fs::file_size(m_def.path + "-wal", ec) > 0 && !ec;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(m_def.path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = SQLITE_OK;
+    if (access == Access::Immutable) {
+        // Read straight from the file, with no lock or index file beside it:
+        // the only way to read a WAL file in a folder we cannot write.
+        rc = sqlite3_open_v2(("file:" + uriPath(m_def.path) + "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+        rc = sqlite3_open_v2(m_def.path.c_str(), &raw,
+                             writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY, nullptr);
+    }
     m_db.reset(raw);
-    if (rc != SQLITE_OK) return m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK) return classify(sqlite3_errstr(rc));
     sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs);
     // Until the file has passed its check, closing must not checkpoint: that
     // would copy a crashed run's log into a file we are refusing. (Without
     // such a log the checkpoint is empty and cleans up the log it made.)
-    if (hasLeftoverLog) sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (hasLeftoverLog || !writing) sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    // Check before the first write: a damaged file must be left exactly as it
+    // Check before the first write: a damaged file must be kept exactly as it
     // was, and switching to WAL or creating the table would write to it.
     Statement check;
-    if (!prepare("PRAGMA quick_check", check)) return sqlite3_errmsg(m_db.get());
-    if (sqlite3_step(check.get()) != SQLITE_ROW) return sqlite3_errmsg(m_db.get());
+    if (!prepare("PRAGMA quick_check", check)) return classify("cannot check the file");
+    if (sqlite3_step(check.get()) != SQLITE_ROW) return classify("cannot check the file");
     const auto* verdict = sqlite3_column_text(check.get(), 0);
     if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
-        return "database disk image is malformed";
+        return {Failure::Damaged, "database disk image is malformed"};
     check.reset();
-    if (sqlite3_db_readonly(m_db.get(), "main") == 1) return "file is read-only";
+    if (!writing) return readRows() ? Opened{} : classify("cannot read the file");
+    if (sqlite3_db_readonly(m_db.get(), "main") == 1) return {Failure::Unwritable, "file is read-only"};
     sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     // WAL with synchronous=NORMAL: a commit is in the log (in the OS's cache)
     // before the statement returns, so every committed set survives a crash
     // of the program without an fsync per set. Only a power loss can take
     // back the last commits, and even then the file stays consistent.
+    // secure_delete: a removed credential must not linger in free pages,
+    // whatever this SQLite build's default is.
     const char* setup =
+        "PRAGMA secure_delete=ON;"
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type INTEGER, value);";
-    if (sqlite3_exec(m_db.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(m_db.get());
+    if (sqlite3_exec(m_db.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return classify("cannot prepare the file");
     // An upsert rewrites the row in place; REPLACE would also move its index entry.
     if (!prepare("INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
                  "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
                  m_upsert) ||
         !prepare("DELETE FROM kv WHERE key = ?1", m_delete) || !prepare("BEGIN IMMEDIATE", m_begin) ||
         !prepare("COMMIT", m_commit))
-        return sqlite3_errmsg(m_db.get());
+        return classify("cannot prepare the file");
+    return readRows() ? Opened{} : classify("cannot read the file");
+}
 
+bool KeyValueFile::readRows() {
     Statement rows;
-    if (!prepare("SELECT key, type, value FROM kv", rows)) return sqlite3_errmsg(m_db.get());
+    if (!prepare("SELECT key, type, value FROM kv", rows)) {
+        // A read-only file that never got its table holds nothing yet.
+        return m_isReadOnly && sqlite3_errcode(m_db.get()) == SQLITE_ERROR;
+    }
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         StoredValue value;
@@ -204,7 +305,62 @@ std::string KeyValueFile::open() {
             m_values.insert_or_assign(columnBytes(rows.get(), 0), Entry{std::move(value), true});
     }
     // Rows read before a failure stay in the mirror: they are the user's.
-    return step == SQLITE_DONE ? std::string() : sqlite3_errmsg(m_db.get());
+    return step == SQLITE_DONE;
+}
+
+// The damaged file (and the log and index beside it) keep their bytes under a
+// new name with the time in it, where the player or a tool can still recover
+// them; the store goes on in a fresh file. Values already read stay and are
+// written to the new file.
+bool KeyValueFile::startFresh(const std::string& why) {
+    char stamp[32] = "unknown-time";
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string aside = m_def.path + ".damaged-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = m_def.path + ".damaged-" + stamp + "-" + std::to_string(n);
+    if (::rename(m_def.path.c_str(), aside.c_str()) != 0) {
+        logDebug("%s: %s is damaged (%s) and cannot be moved aside (%s); keeping values in memory", m_def.label,
+                 logSafe(m_def.path).c_str(), logSafe(why).c_str(), std::strerror(errno));
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (fs::exists(m_def.path + suffix, ec)) ::rename((m_def.path + suffix).c_str(), (aside + suffix).c_str());
+    logDebug("%s: %s is damaged (%s); moved it to %s and started a new file", m_def.label,
+             logSafe(m_def.path).c_str(), logSafe(why).c_str(), logSafe(aside).c_str());
+    for (auto& entry : m_values) entry.second.isOnDisk = false;
+    m_hasDirty = !m_values.empty();
+    const Opened fresh = open(Access::ReadWrite);
+    if (fresh.failure != Failure::None) {
+        close();
+        logDebug("%s: cannot start a new %s (%s); keeping values in memory", m_def.label,
+                 logSafe(m_def.path).c_str(), logSafe(fresh.why).c_str());
+        return false;
+    }
+    writeDirty();
+    return true;
+}
+
+// A file we may read but not write: its values count, new ones stay in memory.
+bool KeyValueFile::openReadOnly(const std::vector<std::string>& made) {
+    m_isReadOnly = true;
+    // Reading a WAL file may make its index and log beside it; the mirror
+    // holds everything, so the file is closed at once and what the read made
+    // goes with it (a later, writable run must not find them read-only).
+    std::error_code ec;
+    for (const Access access : {Access::ReadOnly, Access::Immutable}) {
+        const bool ok = open(access).failure == Failure::None;
+        close();
+        if (!ok) continue;
+        for (const auto& file : made)
+            if (fs::exists(file, ec)) fs::remove(file, ec);
+        logDebug("%s: %s is read-only; its values are read, changes are kept in memory", m_def.label,
+                 logSafe(m_def.path).c_str());
+        return true;
+    }
+    m_isReadOnly = false;
+    return false;
 }
 
 bool KeyValueFile::prepare(const char* sql, Statement& out) {
@@ -219,21 +375,37 @@ const StoredValue* KeyValueFile::find(const std::string& key) const {
     return it == m_values.end() ? nullptr : &it->second.value;
 }
 
-void KeyValueFile::set(const std::string& key, StoredValue value) {
+bool KeyValueFile::set(const std::string& key, StoredValue value) {
     auto it = m_values.find(key);
     // The game sets the same scores again and again; a value the file already
     // holds needs no write.
-    if (it != m_values.end() && it->second.isOnDisk && sameValue(it->second.value, value)) return;
+    if (it != m_values.end() && it->second.isOnDisk && sameValue(it->second.value, value))
+        return m_groupDepth == 0;
+    m_unremoved.erase(key);
     const bool onDisk = write(key, value);
     if (it != m_values.end())
         it->second = Entry{std::move(value), onDisk};
     else
         m_values.emplace(key, Entry{std::move(value), onDisk});
+    if (!onDisk) {
+        m_hasDirty = true;
+        return false;
+    }
+    if (m_groupDepth > 0) return false;
+    writeDirty();
+    return true;
 }
 
 void KeyValueFile::remove(const std::string& key) {
     m_values.erase(key);
-    if (m_db) erase(key);
+    if (!m_db || m_isReadOnly) return;
+    if (erase(key)) {
+        m_unremoved.erase(key);
+        if (m_groupDepth > 0) m_groupRemoved.push_back(key);
+    } else {
+        m_unremoved.insert(key);
+        m_hasDirty = true;
+    }
 }
 
 void KeyValueFile::beginGroup() {
@@ -245,14 +417,35 @@ void KeyValueFile::endGroup() {
     if (m_groupDepth == 0) return;
     if (--m_groupDepth > 0 || !m_groupOpen) return;
     m_groupOpen = false;
-    if (run(m_commit.get())) return;
+    if (run(m_commit.get())) {
+        m_groupRemoved.clear();
+        writeDirty();
+        return;
+    }
     sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     // Nothing of the group reached the file: write every value again next time.
     for (auto& entry : m_values) entry.second.isOnDisk = false;
+    for (auto& key : m_groupRemoved) m_unremoved.insert(std::move(key));
+    m_groupRemoved.clear();
+    m_hasDirty = true;
+}
+
+void KeyValueFile::writeDirty() {
+    if (!m_hasDirty || !m_db || m_isReadOnly || m_groupDepth > 0) return;
+    for (auto it = m_unremoved.begin(); it != m_unremoved.end();) {
+        if (!erase(*it)) return;
+        it = m_unremoved.erase(it);
+    }
+    for (auto& [key, entry] : m_values) {
+        if (entry.isOnDisk) continue;
+        if (!write(key, entry.value)) return;
+        entry.isOnDisk = true;
+    }
+    m_hasDirty = false;
 }
 
 bool KeyValueFile::write(const std::string& key, const StoredValue& value) {
-    if (!m_db) return false;
+    if (!m_db || m_isReadOnly) return false;
     if (m_groupDepth > 0 && !m_groupOpen) m_groupOpen = run(m_begin.get());
     sqlite3_stmt* s = m_upsert.get();
     sqlite3_bind_text64(s, 1, key.data(), key.size(), kBorrowed, SQLITE_UTF8);
@@ -270,6 +463,7 @@ bool KeyValueFile::write(const std::string& key, const StoredValue& value) {
 
 bool KeyValueFile::erase(const std::string& key) {
     sqlite3_stmt* s = m_delete.get();
+    if (!m_db || m_isReadOnly || s == nullptr) return false;
     sqlite3_bind_text64(s, 1, key.data(), key.size(), kBorrowed, SQLITE_UTF8);
     return run(s);
 }
@@ -278,8 +472,8 @@ bool KeyValueFile::run(sqlite3_stmt* stmt) {
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     // Logged once until a write succeeds again, never with the value.
     if (!ok && !m_isFailingWrites)
-        logDebug("%s: cannot write %s (%s); keeping changes in memory", m_def.label, m_def.path.c_str(),
-                 sqlite3_errmsg(m_db.get()));
+        logDebug("%s: cannot write %s (%s); keeping changes in memory until a write succeeds", m_def.label,
+                 logSafe(m_def.path).c_str(), sqlite3_errmsg(m_db.get()));
     m_isFailingWrites = !ok;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);  // the borrowed bytes die with the caller

@@ -1,7 +1,10 @@
 // The SQLite file behind a key-value store (the user defaults, the secrets):
 // typed values by key, mirrored in memory so reads never touch the disk, and
-// every set written at once as its own committed statement. A file that
-// cannot be opened leaves the store working from the mirror alone.
+// every set written at once as its own committed statement. A value whose
+// write failed stays dirty and is written with the next commit or at close.
+// A file that can be read but not written is read, and new values live in
+// memory; a damaged file is moved aside and a fresh one started; a place
+// that cannot hold a file at all leaves the store working from the mirror.
 // Internal to the engine: nothing outside engine/src sees SQLite.
 #pragma once
 
@@ -9,7 +12,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,10 +47,13 @@ public:
     KeyValueFile& operator=(const KeyValueFile&) = delete;
 
     const StoredValue* find(const std::string& key) const;  // null when missing
-    void set(const std::string& key, StoredValue value);
+    // True when the value is committed to the file (false inside a group,
+    // whose commit comes at its end).
+    bool set(const std::string& key, StoredValue value);
     void remove(const std::string& key);
 
-    bool isPersistent() const { return m_db != nullptr; }
+    // Sets reach the file (false: memory only, or a read-only file).
+    bool isPersistent() const { return m_db != nullptr && !m_isReadOnly; }
 
     // Sets between begin and end share one transaction: one commit for all.
     // Nested groups join the outer one.
@@ -67,11 +75,25 @@ private:
         bool isOnDisk = false;  // the file holds this very value
     };
 
-    std::string open();  // empty on success, else why it failed
+    // Why an open failed decides what happens next.
+    enum class Failure { None, Damaged, Unwritable, Unusable };
+    struct Opened {
+        Failure failure = Failure::None;
+        std::string why;
+    };
+    enum class Access { ReadWrite, ReadOnly, Immutable };
+
+    Opened open(Access access);
+    Opened classify(const char* fallbackWhy) const;
+    void close();
+    bool startFresh(const std::string& why);  // moves a damaged file aside, opens a new one
+    bool openReadOnly(const std::vector<std::string>& made);
     bool prepare(const char* sql, Statement& out);
+    bool readRows();
     bool write(const std::string& key, const StoredValue& value);
     bool erase(const std::string& key);
     bool run(sqlite3_stmt* stmt);  // steps a write; false (and logged) on failure
+    void writeDirty();             // what failed before, now; stops at the first failure
 
     KeyValueFileDef m_def;
     Db m_db;  // null: memory only
@@ -81,7 +103,11 @@ private:
     Statement m_commit;
     int m_groupDepth = 0;
     bool m_groupOpen = false;  // BEGIN ran for the current group
+    bool m_isReadOnly = false;  // the file is read; sets stay in memory
     std::unordered_map<std::string, Entry> m_values;
+    std::unordered_set<std::string> m_unremoved;  // removed in memory, still in the file
+    std::vector<std::string> m_groupRemoved;      // removed in the open group (undone by a rollback)
+    bool m_hasDirty = false;         // some value or removal has not reached the file
     bool m_isFailingWrites = false;  // a failure is logged once, not per set
 };
 

@@ -33,6 +33,19 @@ RefPtr<MenuItemImage> MenuItemImage::create(const std::string& normal, const std
     return item;
 }
 
+void MenuItemImage::setImage(int state, const std::string& file) {
+    if (m_files[state] == file && m_images[state]) return;
+    if (m_images[state]) removeChild(m_images[state].get());
+    m_files[state] = file;
+    m_images[state] = file.empty() ? nullptr : Sprite::create(file);
+    if (m_images[state]) {
+        m_images[state]->setAnchorPoint({0.f, 0.f});
+        addChild(m_images[state]);
+    }
+    if (state == 0 && m_images[0]) setContentSize(m_images[0]->contentSize());
+    showState();
+}
+
 void MenuItemImage::setEnabled(bool enabled) {
     m_enabled = enabled;
     showState();

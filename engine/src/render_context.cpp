@@ -83,6 +83,19 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     SDL_Texture* handle = texture.handle();
     const uint8_t alpha = alphaOf(opacity);
     if (handle == nullptr || m_renderer == nullptr || alpha == 0) return;
+    uint8_t shownAlpha = alpha;
+    bool opaque = texture.isOpaque();
+    if (const auto& one = texture.uniformColor()) {
+        // A one-colour picture takes its tint and fade into its own pixels:
+        // SDL blends a picture's own alpha fast and a modulated one slowly,
+        // which is several milliseconds for a full-screen shade.
+        const Color4 c{uint8_t(one->r * color.r / 255), uint8_t(one->g * color.g / 255),
+                       uint8_t(one->b * color.b / 255), uint8_t(one->a * alpha / 255)};
+        if (c.a == 0 || !texture.paintUniform(c)) return;
+        color = {255, 255, 255};
+        shownAlpha = 255;
+        opaque = c.a == 255;
+    }
     const SDL_Rect from = sourceRect(texture, src);
     if (from.w == 0 || from.h == 0 || size.width == 0.f || size.height == 0.f) return;
 
@@ -97,16 +110,15 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
     if (std::fabs(u.x * v.x + u.y * v.y) > kSkewTolerance * lu * lv) {
         const float tw = float(texture.width()), th = float(texture.height());
         SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
-        drawQuad(m_renderer, handle, m, size, {color.r, color.g, color.b, alpha},
+        drawQuad(m_renderer, handle, m, size, {color.r, color.g, color.b, shownAlpha},
                  {float(from.x) / tw, float(from.y) / th, float(from.w) / tw, float(from.h) / th});
         ++m_drawCalls;
         return;
     }
 
     SDL_SetTextureColorMod(handle, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(handle, alpha);
-    SDL_SetTextureBlendMode(handle, alpha == 255 && texture.isOpaque() ? SDL_BLENDMODE_NONE
-                                                                       : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(handle, shownAlpha);
+    SDL_SetTextureBlendMode(handle, shownAlpha == 255 && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
     // SDL flips inside the rect first and then turns it clockwise (y down)
     // about its centre: u gives the angle, and v pointing against the turned
@@ -146,6 +158,52 @@ void RenderContext::fillRect(Size size, const Affine& world, Color4 color, float
         drawQuad(m_renderer, nullptr, m, size, {color.r, color.g, color.b, alpha}, {0.f, 0.f, 0.f, 0.f});
     }
     ++m_drawCalls;
+}
+
+void RenderContext::pushClip(Size size, const Affine& world) {
+    const PixelTransform m(world, m_sx, m_sy, m_frameH);
+    const Point p[4] = {m.apply(0.f, 0.f), m.apply(size.width, 0.f), m.apply(0.f, size.height),
+                        m.apply(size.width, size.height)};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Point& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    // Whole pixels that the rectangle covers at least half of, as the quads are drawn.
+    int left = int(std::lround(x0)), right = int(std::lround(x1));
+    int top = int(std::lround(y0)), bottom = int(std::lround(y1));
+    if (!m_clips.empty()) {
+        const ClipRect& outer = m_clips.back();
+        left = std::max(left, outer.x);
+        top = std::max(top, outer.y);
+        right = std::min(right, outer.x + outer.w);
+        bottom = std::min(bottom, outer.y + outer.h);
+    }
+    const ClipRect clip{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    m_clips.push_back(clip);
+    if (m_renderer != nullptr) {
+        const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+        SDL_RenderSetClipRect(m_renderer, &r);
+    }
+}
+
+void RenderContext::popClip() {
+    if (m_clips.empty()) return;
+    m_clips.pop_back();
+    if (m_renderer == nullptr) return;
+    if (m_clips.empty()) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+    } else {
+        const ClipRect& c = m_clips.back();
+        const SDL_Rect r{c.x, c.y, c.w, c.h};
+        SDL_RenderSetClipRect(m_renderer, &r);
+    }
+}
+
+bool RenderContext::isClippedAway() const {
+    return !m_clips.empty() && (m_clips.back().w == 0 || m_clips.back().h == 0);
 }
 
 }  // namespace engine

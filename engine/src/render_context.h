@@ -3,6 +3,8 @@
 // (y down) with the exact-fit scale.
 #pragma once
 
+#include <vector>
+
 #include "engine/geometry.h"
 
 struct SDL_Renderer;
@@ -21,6 +23,13 @@ public:
                      Color3 color, float opacity);
     void fillRect(Size size, const Affine& world, Color4 color, float opacity);
 
+    // Drawing is limited to the (0,0)-(size) rectangle of a node (its bounding
+    // box on screen), within any clip already pushed, until the matching pop.
+    void pushClip(Size size, const Affine& world);
+    void popClip();
+    // Nothing drawn now would show: the clip rectangle is empty.
+    bool isClippedAway() const;
+
     SDL_Renderer* renderer() const { return m_renderer; }
     int drawCalls() const { return m_drawCalls; }
 
@@ -28,6 +37,10 @@ private:
     SDL_Renderer* m_renderer;
     float m_sx, m_sy, m_frameH;
     int m_drawCalls = 0;
+    struct ClipRect {
+        int x, y, w, h;
+    };
+    std::vector<ClipRect> m_clips;
 };
 
 }  // namespace engine

@@ -20,8 +20,8 @@ std::optional<std::string> SecretStore::get(const std::string& key) const {
     return *text;
 }
 
-void SecretStore::set(const std::string& key, const std::string& value) {
-    m_file->set(key, {ValueType::Text, value});
+bool SecretStore::set(const std::string& key, const std::string& value) {
+    return m_file->set(key, {ValueType::Text, value});
 }
 
 void SecretStore::remove(const std::string& key) { m_file->remove(key); }

@@ -4,7 +4,9 @@
 // memory. All of this runs on the main thread.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <SDL.h>
 
@@ -28,28 +30,48 @@ bool isAccelerated(SDL_Renderer* renderer) {
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
 }
 
+// Whether every pixel of a 4-byte surface passes `test`; false for other
+// formats and for a surface that cannot be locked.
+template <class Test>
+bool everyPixel(SDL_Surface* s, Test test) {
+    if (s->format->BytesPerPixel != 4) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
+        for (int x = 0; x < s->w && all; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
+            all = test(pixel);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return all;
+}
+
 // Whether blending can be skipped for this picture. Only formats whose alpha
 // can be read cheaply are checked; anything else counts as translucent.
 bool isFullyOpaque(SDL_Surface* s) {
     const SDL_PixelFormat* f = s->format;
     if (f->palette != nullptr || SDL_HasColorKey(s)) return false;
     if (f->Amask == 0) return true;
-    if (f->BytesPerPixel != 4) return false;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    bool opaque = true;
-    for (int y = 0; y < s->h && opaque; ++y) {
-        const auto* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            Uint32 pixel = 0;
-            std::memcpy(&pixel, row + size_t(x) * 4, sizeof pixel);
-            if ((pixel & f->Amask) != f->Amask) {
-                opaque = false;
-                break;
-            }
-        }
-    }
+    return everyPixel(s, [mask = f->Amask](Uint32 pixel) { return (pixel & mask) == mask; });
+}
+
+// The colour of a picture whose pixels are all the same, read from 4-byte formats only.
+std::optional<Color4> uniformColorOf(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette != nullptr || SDL_HasColorKey(s) || f->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0)
+        return std::nullopt;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
+    Uint32 first = 0;
+    std::memcpy(&first, s->pixels, sizeof first);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    return opaque;
+    if (!everyPixel(s, [first](Uint32 pixel) { return pixel == first; })) return std::nullopt;
+    Color4 c;
+    SDL_GetRGBA(first, f, &c.r, &c.g, &c.b, &c.a);
+    if (f->Amask == 0) c.a = 255;
+    return c;
 }
 
 }  // namespace
@@ -57,6 +79,24 @@ bool isFullyOpaque(SDL_Surface* s) {
 Texture::~Texture() {
     liveTextures().erase(this);
     if (m_handle != nullptr) SDL_DestroyTexture(m_handle);
+}
+
+bool Texture::paintUniform(Color4 c) const {
+    if (m_painted && m_painted->r == c.r && m_painted->g == c.g && m_painted->b == c.b && m_painted->a == c.a)
+        return true;
+    Uint32 format = 0;
+    if (m_handle == nullptr || SDL_QueryTexture(m_handle, &format, nullptr, nullptr, nullptr) != 0) return false;
+    SDL_PixelFormat* f = SDL_AllocFormat(format);
+    if (f == nullptr) return false;
+    const bool written = [&] {
+        if (f->BytesPerPixel != 4) return false;
+        const Uint32 pixel = SDL_MapRGBA(f, c.r, c.g, c.b, c.a);
+        const std::vector<Uint32> pixels(size_t(m_width) * size_t(m_height), pixel);
+        return SDL_UpdateTexture(m_handle, nullptr, pixels.data(), m_width * 4) == 0;
+    }();
+    SDL_FreeFormat(f);
+    if (written) m_painted = c;
+    return written;
 }
 
 RefPtr<Texture> Texture::adopt(SDL_Texture* handle, int w, int h, std::string file, bool placeholder) {
@@ -95,6 +135,7 @@ RefPtr<Texture> textureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface,
     if (isAccelerated(renderer)) SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
     RefPtr<Texture> t = Texture::adopt(renderer, handle, surface->w, surface->h, std::move(file), placeholder);
     t->setOpaque(isFullyOpaque(surface));
+    t->setUniformColor(uniformColorOf(surface));
     return t;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/file_utils.h"
 #include "engine/log.h"
 #include "media_libraries.h"
+#include "picture_cache.h"
 #include "texture_factory.h"
 
 namespace engine {
@@ -25,8 +26,8 @@ bool firstReportOf(const std::string& file) {
 
 }  // namespace
 
-TextureCache::TextureCache(FileUtils& files, SDL_Renderer* renderer)
-    : m_files(files), m_renderer(renderer) {}
+TextureCache::TextureCache(FileUtils& files, SDL_Renderer* renderer, PictureCache* pictures)
+    : m_files(files), m_renderer(renderer), m_pictures(pictures) {}
 
 TextureCache::~TextureCache() = default;
 
@@ -36,10 +37,13 @@ RefPtr<Texture> TextureCache::get(const std::string& file) {
     RefPtr<Texture> texture;
     const std::string path = m_files.fullPathFor(file);
     if (!path.empty() && m_renderer != nullptr) {
-        useImageLibrary();
-        if (SDL_Surface* surface = IMG_Load(path.c_str())) {
-            texture = textureFromSurface(m_renderer, surface, file);
-            SDL_FreeSurface(surface);
+        if (m_pictures != nullptr) {
+            if (auto picture = m_pictures->load(path)) texture = textureFromSurface(m_renderer, picture.get(), file);
+        } else if (useImageLibrary()) {
+            if (SDL_Surface* surface = IMG_Load(path.c_str())) {
+                texture = textureFromSurface(m_renderer, surface, file);
+                SDL_FreeSurface(surface);
+            }
         }
     }
     if (!texture) {

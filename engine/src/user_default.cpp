@@ -66,10 +66,15 @@ bool UserDefault::getBool(const std::string& key, bool def) const {
 }
 
 std::string UserDefault::getString(const std::string& key, const std::string& def) const {
+    return getText(key).value_or(def);
+}
+
+std::optional<std::string> UserDefault::getText(const std::string& key) const {
     const StoredValue* v = m_file->find(key);
-    if (v == nullptr) return def;
+    if (v == nullptr) return std::nullopt;
     const auto* text = std::get_if<std::string>(&v->data);
-    return text ? *text : def;
+    if (text == nullptr) return std::nullopt;
+    return *text;
 }
 
 bool UserDefault::hasKey(const std::string& key) const { return m_file->find(key) != nullptr; }

@@ -42,16 +42,51 @@ SurfacePtr readRenderer(SDL_Renderer* renderer, int w, int h) {
 
 }  // namespace
 
-std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height) {
+PixelSize fitInside(PixelSize wanted, PixelSize area) {
+    if (wanted.width <= 0 || wanted.height <= 0) return {1, 1};
+    if (area.width <= 0 || area.height <= 0) return wanted;
+    const double scale = std::min({1.0, double(area.width) / wanted.width, double(area.height) / wanted.height});
+    return {std::max(1, int(std::floor(wanted.width * scale))), std::max(1, int(std::floor(wanted.height * scale)))};
+}
+
+namespace {
+
+// The usable area of a display (without panels and docks); empty when unknown.
+SDL_Rect usableBounds(int display) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, display), &usable) != 0) return {};
+    return usable;
+}
+
+// Sizes and centres a window in the usable area, its frame (title bar,
+// borders) included; a window manager reports the frame once the window exists.
+void placeWindow(SDL_Window* window, int width, int height) {
+    const SDL_Rect usable = usableBounds(SDL_GetWindowDisplayIndex(window));
+    if (usable.w <= 0 || usable.h <= 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const PixelSize fit = fitInside({width, height}, {usable.w - left - right, usable.h - top - bottom});
+    SDL_SetWindowSize(window, fit.width, fit.height);
+    SDL_SetWindowPosition(window, usable.x + left + std::max(0, (usable.w - left - right - fit.width) / 2),
+                          usable.y + top + std::max(0, (usable.h - top - bottom - fit.height) / 2));
+}
+
+}  // namespace
+
+std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height, bool exactSize) {
     if (width <= 0 || height <= 0 || !startVideo()) return nullptr;
     useImageLibrary();
     std::unique_ptr<View> view(new View());
-    view->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width, height, SDL_WINDOW_SHOWN);
+    const SDL_Rect usable = exactSize ? SDL_Rect{} : usableBounds(0);
+    const PixelSize first = fitInside({width, height}, {usable.w, usable.h});
+    view->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                                      first.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (view->m_window == nullptr) {
         logDebug("View: cannot open a window (%s)", SDL_GetError());
         return nullptr;
     }
+    if (!exactSize) placeWindow(view->m_window, width, height);
+    SDL_ShowWindow(view->m_window);
     view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_ACCELERATED);
     if (view->m_renderer == nullptr) {
         logDebug("View: no accelerated renderer (%s); drawing in software", SDL_GetError());
@@ -61,7 +96,8 @@ std::unique_ptr<View> View::createWindow(const std::string& title, int width, in
         logDebug("View: no renderer for the window (%s)", SDL_GetError());
         return nullptr;
     }
-    int w = width, h = height;
+    int w = first.width, h = first.height;
+    SDL_GetWindowSize(view->m_window, &w, &h);
     SDL_GetRendererOutputSize(view->m_renderer, &w, &h);
     view->m_frame = {float(w), float(h)};
     view->m_design = view->m_frame;

@@ -25,16 +25,6 @@ constexpr int kSlideFrames = 30;
 constexpr int kMaxMovesPerGame = 100000;
 constexpr const char* kPlayButton = "play2.png";
 
-// Steps frames until the condition holds, at most `maxFrames`.
-template <class Condition>
-bool waitFor(engine::Director& director, const Condition& condition, int maxFrames) {
-    for (int n = 0; n < maxFrames; ++n) {
-        if (condition()) return true;
-        director.step(false);
-    }
-    return condition();
-}
-
 engine::MenuItemImage* findButton(engine::Node* node, const std::string& file) {
     if (auto* item = dynamic_cast<engine::MenuItemImage*>(node))
         if (item->normalFile() == file && item->isEnabled()) return item;
@@ -44,6 +34,24 @@ engine::MenuItemImage* findButton(engine::Node* node, const std::string& file) {
 }
 
 }  // namespace
+
+AutoplayPace AutoplayPace::watchable(std::function<void()> step) {
+    return {.step = std::move(step), .framesBetweenMoves = 12, .dragSteps = 8};
+}
+
+void Autoplay::frame() {
+    if (m_pace.step) m_pace.step();
+    else m_director.step(false);
+}
+
+template <class Condition>
+bool Autoplay::waitFor(const Condition& condition, int maxFrames) {
+    for (int n = 0; n < maxFrames && !m_director.isEnding(); ++n) {
+        if (condition()) return true;
+        frame();
+    }
+    return !m_director.isEnding() && condition();
+}
 
 HelloWorld* Autoplay::findGame() const {
     engine::Scene* scene = m_director.runningScene();
@@ -65,7 +73,7 @@ bool Autoplay::playMove(HelloWorld& screen) {
             if (auto* layer = piece->pieceLayer.get(); layer && layer->runningActionCount() > 0) return false;
         return true;
     };
-    if (!waitFor(m_director, settled, kSlideFrames)) return false;
+    if (!waitFor(settled, kSlideFrames)) return false;
 
     const size_t count = std::min(screen.trayPieces.size(), size_t{kMaxTrayPieces});
     std::array<const PieceShape*, kMaxTrayPieces> shapes{};
@@ -84,12 +92,18 @@ bool Autoplay::playMove(HelloWorld& screen) {
     const auto drop = fingerPointFor(move->target, *shapes[move->trayIndex], screen.boardGeometry());
     if (!pick || !drop) return false;
 
+    for (int n = 0; n < m_pace.framesBetweenMoves && !m_director.isEnding(); ++n) frame();
     touch(engine::TouchPhase::Began, pick->x, pick->y);
+    for (int n = 1; n <= m_pace.dragSteps && !m_director.isEnding(); ++n) {
+        frame();
+        const float t = static_cast<float>(n) / static_cast<float>(m_pace.dragSteps);
+        touch(engine::TouchPhase::Moved, pick->x + (drop->x - pick->x) * t, pick->y + (drop->y - pick->y) * t);
+    }
     touch(engine::TouchPhase::Moved, drop->x, drop->y);
     touch(engine::TouchPhase::Ended, drop->x, drop->y);
     const size_t before = screen.trayPieces.size();
     const int filled = screen.gridState().occupiedCount();
-    m_director.step(false);
+    frame();
     // A placed piece always leaves the tray (a refill takes it from 1 to 3).
     return screen.trayPieces.size() != before || screen.gridState().occupiedCount() != filled;
 }
@@ -102,14 +116,14 @@ bool Autoplay::tapPlayButton(HelloWorld& screen) {
     const auto at = button->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
     touch(engine::TouchPhase::Began, at.x, at.y);
     touch(engine::TouchPhase::Ended, at.x, at.y);
-    m_director.step(false);
+    frame();
     return true;
 }
 
 AutoplayStats Autoplay::play(int games, std::FILE* out) {
     AutoplayStats stats;
     const auto start = std::chrono::steady_clock::now();
-    if (!waitFor(m_director, [this] { return findGame() != nullptr; }, kHandOverFrames)) {
+    if (!waitFor([this] { return findGame() != nullptr; }, kHandOverFrames)) {
         if (out) std::fprintf(out, "autoplay: no game screen appeared\n");
         return stats;
     }
@@ -120,16 +134,18 @@ AutoplayStats Autoplay::play(int games, std::FILE* out) {
         // Keep the screen alive across the frames of this game even if it is replaced.
         auto hold = engine::retain(screen);
         int moves = 0;
-        while (!screen->bDialogOpen && moves < kMaxMovesPerGame) {
+        while (!screen->bDialogOpen && moves < kMaxMovesPerGame && !m_director.isEnding()) {
             if (!playMove(*screen)) break;
             ++moves;
         }
+        // The finished score, read before the overlay ends the game (and
+        // the stored session score with it).
+        const int score = screen->record ? screen->record->sessionscore : 0;
         // No fit left: the overlay opens 1.0 s after the last release.
-        if (!waitFor(m_director, [screen] { return screen->bDialogOpen; }, kPopupFrames)) {
+        if (!waitFor([screen] { return screen->bDialogOpen; }, kPopupFrames)) {
             if (out) std::fprintf(out, "autoplay: game %d: no game-over overlay after %d moves\n", g, moves);
             break;
         }
-        const int score = screen->record ? screen->record->sessionscore : 0;
         stats.scores.push_back(score);
         stats.moves += moves;
         stats.games = g;
@@ -137,7 +153,7 @@ AutoplayStats Autoplay::play(int games, std::FILE* out) {
 
         if (g == games) break;
         if (!tapPlayButton(*screen) ||
-            !waitFor(m_director, [this, screen] { return findGame() && findGame() != screen; }, kHandOverFrames)) {
+            !waitFor([this, screen] { return findGame() && findGame() != screen; }, kHandOverFrames)) {
             if (out) std::fprintf(out, "autoplay: game %d: could not start a new game\n", g);
             break;
         }
@@ -152,8 +168,8 @@ AutoplayStats Autoplay::play(int games, std::FILE* out) {
     return stats;
 }
 
-bool runAutoplay(engine::Director& director, int games, std::FILE* out) {
-    Autoplay bot(director);
+bool runAutoplay(engine::Director& director, int games, std::FILE* out, AutoplayPace pace) {
+    Autoplay bot(director, std::move(pace));
     return bot.play(games, out).ok;
 }
 

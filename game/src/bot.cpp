@@ -1,26 +1,64 @@
 // The bot's move choice and the finger points of a drag.
 #include "game/bot.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace game {
 
 namespace {
 
+// The bot tries every placement of every tray piece, so it works on the
+// board as nine 9-bit row masks (bit c: column c occupied).
+using Rows = std::array<uint16_t, kBoardSize>;
+constexpr uint16_t kFullRow = (1u << kBoardSize) - 1;
+
+Rows rowsOf(const Grid& grid) {
+    Rows rows{};
+    for (int r = 0; r < kBoardSize; ++r)
+        for (int c = 0; c < kBoardSize; ++c)
+            if (grid.isOccupied(r, c)) rows[r] = static_cast<uint16_t>(rows[r] | (1u << c));
+    return rows;
+}
+
+// Set bits of a row mask, by table: without a popcount instruction in the
+// target, std::popcount is a library call, and this runs per placement.
+constexpr auto kBitsIn = [] {
+    std::array<uint8_t, 1u << kBoardSize> bits{};
+    for (unsigned m = 0; m < bits.size(); ++m) bits[m] = static_cast<uint8_t>(std::popcount(m));
+    return bits;
+}();
+
 // Empty cells with no empty neighbour: only a single block can ever fill them.
-int singleHoles(const Grid& grid) {
+int singleHoles(const Rows& rows) {
     int holes = 0;
     for (int r = 0; r < kBoardSize; ++r) {
-        for (int c = 0; c < kBoardSize; ++c) {
-            if (grid.isOccupied(r, c)) continue;
-            const bool open = (r > 0 && !grid.isOccupied(r - 1, c)) ||
-                              (r < kBoardSize - 1 && !grid.isOccupied(r + 1, c)) ||
-                              (c > 0 && !grid.isOccupied(r, c - 1)) ||
-                              (c < kBoardSize - 1 && !grid.isOccupied(r, c + 1));
-            if (!open) ++holes;
-        }
+        const unsigned empty = ~unsigned(rows[r]) & kFullRow;
+        const unsigned up = r > 0 ? ~unsigned(rows[r - 1]) & kFullRow : 0u;
+        const unsigned down = r + 1 < kBoardSize ? ~unsigned(rows[r + 1]) & kFullRow : 0u;
+        const unsigned open = (empty << 1) | (empty >> 1) | up | down;
+        holes += kBitsIn[empty & ~open & kFullRow];
     }
     return holes;
+}
+
+// Full rows break first, then the columns full after that.
+int clearLines(Rows& rows) {
+    int lines = 0;
+    for (auto& row : rows)
+        if (row == kFullRow) {
+            row = 0;
+            ++lines;
+        }
+    unsigned columns = kFullRow;
+    for (const auto row : rows) columns &= row;
+    if (columns != 0) {
+        lines += kBitsIn[columns];
+        for (auto& row : rows) row = static_cast<uint16_t>(row & ~columns);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -43,16 +81,24 @@ Cleared clearFullLines(Grid& grid) {
 std::optional<BotMove> chooseMove(const Grid& grid, std::span<const PieceShape* const> tray) {
     std::optional<BotMove> best;
     int bestPoints = -1, bestHoles = 0;
+    const Rows board = rowsOf(grid);
     for (int k = 0; k < static_cast<int>(tray.size()); ++k) {
         const PieceShape& piece = *tray[k];
+        std::array<uint16_t, kMaxPieceSide> shape{};
+        for (int i = 0; i < piece.rows; ++i)
+            for (int j = 0; j < piece.cols; ++j)
+                if (piece.hasBlock(i, j)) shape[i] = static_cast<uint16_t>(shape[i] | (1u << j));
         for (int row = 0; row + piece.rows <= kBoardSize; ++row) {
             for (int col = 0; col + piece.cols <= kBoardSize; ++col) {
-                const Fit fit = checkPossibleMoves(grid, row, col, piece);
-                if (!fit.fits) continue;
-                Grid after = grid;
-                for (int n = 0; n < fit.count; ++n) after.set(fit.cells[n].row, fit.cells[n].col, true);
-                const Cleared lines = clearFullLines(after);
-                const int points = piece.blocks + 10 * (lines.rows + lines.columns);
+                Rows after = board;
+                bool fits = true;
+                for (int i = 0; i < piece.rows && fits; ++i) {
+                    const auto blocks = static_cast<uint16_t>(shape[i] << col);
+                    fits = (after[row + i] & blocks) == 0;
+                    after[row + i] = static_cast<uint16_t>(after[row + i] | blocks);
+                }
+                if (!fits) continue;
+                const int points = piece.blocks + 10 * clearLines(after);
                 const int holes = singleHoles(after);
                 if (points > bestPoints || (points == bestPoints && holes < bestHoles)) {
                     best = BotMove{k, {row, col}};
@@ -95,10 +141,7 @@ std::optional<Point> pickPointFor(int index, std::span<const PieceBox> tray) {
         for (float fx : kSpots) {
             const int tx = static_cast<int>(own.x + own.w * fx);
             const int ty = static_cast<int>(own.y + own.h * fy);
-            int first = -1;
-            for (int k = 0; k < static_cast<int>(tray.size()) && first < 0; ++k)
-                if (touchHitsPiece(tx, ty, tray[k])) first = k;
-            if (first == index) return Point{static_cast<float>(tx), static_cast<float>(ty)};
+            if (pickPiece(tx, ty, tray) == index) return Point{static_cast<float>(tx), static_cast<float>(ty)};
         }
     }
     return std::nullopt;

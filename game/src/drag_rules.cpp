@@ -31,6 +31,28 @@ bool touchHitsPiece(int tx, int ty, const PieceBox& box) {
     return box.x - m <= x && box.x + box.w >= x - m && box.y - m <= y && box.y + box.h >= y - m;
 }
 
+int pickPiece(int tx, int ty, std::span<const PieceBox> tray) {
+    const auto x = static_cast<float>(tx);
+    const auto y = static_cast<float>(ty);
+    int best = -1;
+    bool bestDrawn = false;
+    float bestDistance = 0.f;
+    for (size_t k = 0; k < tray.size(); ++k) {
+        const PieceBox& box = tray[k];
+        if (!touchHitsPiece(tx, ty, box)) continue;
+        const float w = box.w * kTrayScale, h = box.h * kTrayScale;
+        const bool drawn = box.x <= x && x <= box.x + w && box.y <= y && y <= box.y + h;
+        const float dx = box.x + w * 0.5f - x, dy = box.y + h * 0.5f - y;
+        const float distance = dx * dx + dy * dy;
+        const bool better = best < 0 || (drawn && !bestDrawn) || (drawn == bestDrawn && distance < bestDistance);
+        if (!better) continue;
+        best = static_cast<int>(k);
+        bestDrawn = drawn;
+        bestDistance = distance;
+    }
+    return best;
+}
+
 Point dragLayerPosition(int tx, int ty, float w) {
     return {static_cast<float>(tx) - w * 0.5f, static_cast<float>(ty + kLiftAbove)};
 }

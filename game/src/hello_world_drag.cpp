@@ -1,6 +1,8 @@
 // Dragging: picking a tray piece up, following the finger with the landing
 // cells lit, and on release placing the piece or sending it back, then the
 // line check, the refill and the game-over check.
+#include <array>
+#include <span>
 #include <utility>
 
 #include "engine/director.h"
@@ -8,7 +10,7 @@
 #include "game/saved_game.h"
 
 namespace {
-constexpr float kTrayScale = 0.75f;
+using game::kTrayScale;
 constexpr float kDragBlockScale = 0.75f;
 }  // namespace
 
@@ -16,34 +18,42 @@ void HelloWorld::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     if (bDragging || bDialogOpen) return;
     nSelectedIndex = 0;
     bDragging = false;
+    std::array<game::PieceBox, game::kMaxTrayPieces> boxes{};
+    std::array<size_t, game::kMaxTrayPieces> slots{};
+    size_t count = 0;
+    for (size_t k = 0; k < trayPieces.size() && count < boxes.size(); ++k) {
+        auto* layer = trayPieces[k]->pieceLayer.get();
+        if (!layer) continue;
+        const auto p = layer->position();
+        const auto s = layer->contentSize();
+        boxes[count] = {p.x, p.y, s.width, s.height};
+        slots[count++] = k;
+    }
     for (const engine::Touch* touch : touches) {
         const int tx = static_cast<int>(touch->location.x);
         const int ty = static_cast<int>(touch->location.y);
-        for (size_t k = 0; k < trayPieces.size(); ++k) {
-            layerDesign* piece = trayPieces[k].get();
-            auto* layer = piece->pieceLayer.get();
-            if (!layer) continue;
-            const auto p = layer->position();
-            const auto s = layer->contentSize();
-            if (!game::touchHitsPiece(tx, ty, {p.x, p.y, s.width, s.height})) continue;
+        const int hit = game::pickPiece(tx, ty, std::span(boxes.data(), count));
+        if (hit < 0) continue;
+        const size_t k = slots[static_cast<size_t>(hit)];
+        layerDesign* piece = trayPieces[k].get();
+        auto* layer = piece->pieceLayer.get();
 
-            // A piece caught while the tray slides in: the slide would keep
-            // pulling it away from the finger, and a return would end mid-way.
-            if (layer->runningActionCount() > 0) {
-                layer->stopAllActions();
-                layer->setPosition(piece->trayHome);
-            }
-            fDragStartX = piece->trayHome.x;
-            fDragStartY = piece->trayHome.y;
-            nSelectedIndex = static_cast<int>(k);
-            selectedPiece = piece;
-            bDragging = true;
-            const auto lifted = game::dragLayerPosition(tx, ty, s.width);
-            layer->setPosition(lifted.x, lifted.y);
-            layer->setScale(1.0f);
-            setCurrentLayerScale(piece, kDragBlockScale);
-            return;
+        // A piece caught while the tray slides in: the slide would keep
+        // pulling it away from the finger, and a return would end mid-way.
+        if (layer->runningActionCount() > 0) {
+            layer->stopAllActions();
+            layer->setPosition(piece->trayHome);
         }
+        fDragStartX = piece->trayHome.x;
+        fDragStartY = piece->trayHome.y;
+        nSelectedIndex = static_cast<int>(k);
+        selectedPiece = piece;
+        bDragging = true;
+        const auto lifted = game::dragLayerPosition(tx, ty, layer->contentSize().width);
+        layer->setPosition(lifted.x, lifted.y);
+        layer->setScale(1.0f);
+        setCurrentLayerScale(piece, kDragBlockScale);
+        return;
     }
 }
 

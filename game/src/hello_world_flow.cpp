@@ -1,10 +1,12 @@
 // Game over, pause, the back key, a restart, and the saved game: written on
-// pause and back key, read when a screen is created to resume.
+// pause, back key and leaving, cleared when a game ends, read when a screen
+// is created to resume.
 #include <array>
 
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/scene.h"
 #include "engine/user_default.h"
 #include "game/game_routes.h"
 #include "game/hello_world.h"
@@ -34,6 +36,7 @@ bool HelloWorld::canMoves(int row, int col, layerDesign* piece) {
 
 void HelloWorld::delayShowPopup(float) {
     unschedule(kPopupKey);
+    finishGame();
     Showpopup(kGameOverMode);
     javaInvoke::showAd();
 }
@@ -50,6 +53,7 @@ void HelloWorld::Showpopup(int mode) {
 
 void HelloWorld::Restartgame() {
     if (!isgameover()) return;
+    m_gameFinished = false;
     record->sessionscore = 0;
     updateScore(0);
     for (auto& row : boardRows) {
@@ -125,10 +129,12 @@ void HelloWorld::restore() {
         for (int j = 0; j < game::kBoardSize; ++j) {
             const auto& stored = saved->grid[i][j];
             CellDetail* cell = boardRows[i][j].get();
-            cell->nState = stored.state;
-            // An empty cell always shows the empty picture, whatever was stored.
+            // The cell is what it shows: an empty cell shows the empty
+            // picture whatever was stored, and an occupied cell stored with a
+            // white picture comes back empty, never as an invisible block.
             cell->imageName = stored.state == 0 ? std::string(game::kEmptyCellImage)
                                                 : game::restoredImage(stored.image, nBlockSet);
+            cell->nState = cell->imageName == game::kEmptyCellImage ? 0 : 1;
             setCellPicture(cell, cell->imageName);
         }
     }
@@ -142,3 +148,30 @@ void HelloWorld::restore() {
 }
 
 int HelloWorld::getCode(const std::string& name) { return game::getCode(name); }
+
+void HelloWorld::finishGame() {
+    m_gameFinished = true;
+    record->sessionscore = 0;
+    auto& store = engine::Director::get().userDefault();
+    engine::UserDefault::Batch batch(store);
+    storeScores();
+    record->setBackup("");
+}
+
+void HelloWorld::saveOnLeaving() {
+    // Between the last release and the overlay the game is already over.
+    if (m_gameFinished || (!trayPieces.empty() && isgameover())) {
+        finishGame();
+        return;
+    }
+    engine::UserDefault::Batch batch(engine::Director::get().userDefault());
+    storeScores();
+    Backup();
+}
+
+void HelloWorld::saveAllOnLeaving() {
+    if (!engine::Director::exists()) return;
+    for (const auto& scene : engine::Director::get().scenes())
+        for (const auto& child : scene->children())
+            if (auto* screen = dynamic_cast<HelloWorld*>(child.get())) screen->saveOnLeaving();
+}

@@ -9,7 +9,7 @@
 using engine::RefPtr;
 
 namespace {
-constexpr float kTrayScale = 0.75f;
+using game::kTrayScale;
 constexpr float kSlideTime = 0.2f;
 }  // namespace
 

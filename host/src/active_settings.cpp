@@ -6,12 +6,33 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "host/log_mask.h"
 
 namespace host {
+namespace {
+
+// The file holds the service credential and the key strings: like ssh with
+// its keys, say so when others may read it (once per file and process).
+void warnIfOthersMayRead(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard lock(mutex);
+    if (!warned.insert(path).second) return;
+    engine::logDebug("settings: warning: %s is readable by others than its owner (mode %03o); it holds the "
+                     "service credential: chmod 600 it",
+                     host::escapeForLog(path).c_str(), static_cast<unsigned>(st.st_mode & 0777));
+}
+
+}  // namespace
 
 Settings Settings::load(const std::string& dataDir) {
     Settings settings;
@@ -19,11 +40,12 @@ Settings Settings::load(const std::string& dataDir) {
         const std::string path = dataDir + "/" + kFileName;
         std::ifstream in(path, std::ios::binary);
         if (in) {
+            warnIfOthersMayRead(path);
             std::ostringstream text;
             text << in.rdbuf();
             settings = parse(text.str());
             for (const auto& problem : settings.problems())
-                engine::logDebug("settings: %s: %s", path.c_str(), problem.c_str());
+                engine::logDebug("settings: %s: %s", host::escapeForLog(path).c_str(), problem.c_str());
         }
     }
     settings.applyEnvironment([](const char* name) { return std::getenv(name); });

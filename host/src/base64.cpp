@@ -2,6 +2,7 @@
 #include "host/base64.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -21,30 +22,36 @@ constexpr std::array<uint8_t, 256> makeDecodeTable() {
 
 constexpr auto kDecode = makeDecodeTable();
 
+// The two characters of every 12-bit value: a group of three bytes is two lookups.
+constexpr std::array<std::array<char, 2>, 4096> makePairTable() {
+    std::array<std::array<char, 2>, 4096> table{};
+    for (size_t v = 0; v < table.size(); ++v) table[v] = {kAlphabet[v >> 6], kAlphabet[v & 0x3F]};
+    return table;
+}
+
+constexpr auto kPairs = makePairTable();
+
 }  // namespace
 
 const std::string base64::base64_chars{kAlphabet};
 
 std::string base64::base64_encode(const unsigned char* bytes, uint32_t length) {
-    std::string out;
-    out.reserve((static_cast<size_t>(length) + 2) / 3 * 4);
-    constexpr std::string_view chars = kAlphabet;
+    std::string out((static_cast<size_t>(length) + 2) / 3 * 4, '\0');
+    char* o = out.data();
     uint32_t i = 0;
-    for (; i + 3 <= length; i += 3) {
+    for (; i + 3 <= length; i += 3, o += 4) {
         const uint32_t group = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(chars[(group >> 18) & 0x3F]);
-        out.push_back(chars[(group >> 12) & 0x3F]);
-        out.push_back(chars[(group >> 6) & 0x3F]);
-        out.push_back(chars[group & 0x3F]);
+        std::memcpy(o, kPairs[group >> 12].data(), 2);
+        std::memcpy(o + 2, kPairs[group & 0xFFF].data(), 2);
     }
     const uint32_t left = length - i;
     if (left > 0) {
         uint32_t group = uint32_t{bytes[i]} << 16;
         if (left == 2) group |= uint32_t{bytes[i + 1]} << 8;
-        out.push_back(chars[(group >> 18) & 0x3F]);
-        out.push_back(chars[(group >> 12) & 0x3F]);
-        out.push_back(left == 2 ? chars[(group >> 6) & 0x3F] : '=');
-        out.push_back('=');
+        o[0] = kAlphabet[(group >> 18) & 0x3F];
+        o[1] = kAlphabet[(group >> 12) & 0x3F];
+        o[2] = left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        o[3] = '=';
     }
     return out;
 }
@@ -54,28 +61,36 @@ std::string base64::base64_encode(std::string_view bytes) {
 }
 
 std::string base64::base64_decode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    std::string out(size / 4 * 3 + 2, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    size_t i = 0;
+    // Whole groups until one holds a stop ("=" and every other byte outside
+    // the alphabet map to kStop, whose top bit no 6-bit value has).
+    for (; i + 4 <= size; i += 4, o += 3) {
+        const uint32_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]], d = kDecode[in[i + 3]];
+        if ((a | b | c | d) & 0x80) break;
+        const uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<unsigned char>(group >> 16);
+        o[1] = static_cast<unsigned char>(group >> 8);
+        o[2] = static_cast<unsigned char>(group);
+    }
+    // The characters before the stop (or the end) that do not fill a group.
     uint32_t group = 0;
     int count = 0;
-    for (char c : text) {
-        const uint8_t value = kDecode[static_cast<unsigned char>(c)];
-        if (value == kStop) break;  // "=" is outside the table too
+    for (; i < size && count < 4; ++i, ++count) {
+        const uint8_t value = kDecode[in[i]];
+        if (value == kStop) break;
         group = (group << 6) | value;
-        if (++count == 4) {
-            out.push_back(static_cast<char>((group >> 16) & 0xFF));
-            out.push_back(static_cast<char>((group >> 8) & 0xFF));
-            out.push_back(static_cast<char>(group & 0xFF));
-            group = 0;
-            count = 0;
-        }
     }
     // A partial group of 2 or 3 characters still holds 1 or 2 whole bytes.
     if (count == 2) {
-        out.push_back(static_cast<char>((group >> 4) & 0xFF));
+        *o++ = static_cast<unsigned char>(group >> 4);
     } else if (count == 3) {
-        out.push_back(static_cast<char>((group >> 10) & 0xFF));
-        out.push_back(static_cast<char>((group >> 2) & 0xFF));
+        *o++ = static_cast<unsigned char>(group >> 10);
+        *o++ = static_cast<unsigned char>(group >> 2);
     }
+    out.resize(static_cast<size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
     return out;
 }

@@ -52,11 +52,11 @@ JNIEXPORT void JNICALL Java_com_qn_nw_FSAds_ApiHTTPResponse(JNIEnv* env, jclass,
     guard("ApiHTTPResponse", [&] {
         const std::string answer = host::jni::toNative(env, body);
         const std::string command = host::jni::toNative(env, tag);
-        engine::logDebug("CPP call success: %s", host::maskSecrets(answer).c_str());
+        engine::logDebug("CPP call success: %s", host::logExcerpt(answer).c_str());
         if (answer.empty()) return;  // no answer: nothing is posted
         if (!hasEngine("ApiHTTPResponse")) return;
         std::string envelope = host::makeResponseEnvelope(answer, command);
-        engine::logDebug("httpresponse: %s", host::maskSecrets(envelope).c_str());
+        engine::logDebug("httpresponse: %s", host::logExcerpt(envelope).c_str());
         post("httpresponse", std::move(envelope));
     });
 }

@@ -4,10 +4,38 @@
 #include <cctype>
 #include <climits>
 
+#include "engine/log.h"
 #include "host/java_invoke.h"
 #include "host/settings.h"
 
 namespace {
+
+// "/" followed by URL path characters only (RFC 3986 pchar and "/", with
+// complete percent escapes): no authority, query, fragment, blank or line
+// break can ride in. The Java host checks requests by the same rule.
+bool isServicePath(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    constexpr std::string_view kMarks = "-._~!$&'()*+,;=:@/";
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == '%') {
+            if (i + 2 >= path.size() || !std::isxdigit(static_cast<unsigned char>(path[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(path[i + 2])))
+                return false;
+            i += 2;
+        } else if (!std::isalnum(c) && kMarks.find(static_cast<char>(c)) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A header value must stay on its line.
+bool isHeaderValue(std::string_view value) {
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
 
 // Drops line feeds and spaces between JSON tokens but never inside a string
 // value ("New York" stays "New York"). Compact JSON comes out byte for byte.
@@ -55,8 +83,18 @@ long long readLikeAtoi(const std::string& text) {
 }  // namespace
 
 std::string javaInvoke::getHTTPRequestData(const std::string& path, const std::string& body) {
-    const std::string clean = withoutBlanksOutsideStrings(body);
     const host::Settings settings = host::activeSettings();
+    // A path or setting that would add header lines or aim elsewhere gives
+    // no request at all. Values are not logged: the credential is secret.
+    const char* refused = !isServicePath(path)                          ? "the request path"
+                          : !isHeaderValue(settings.serviceCredential()) ? "the service credential"
+                          : !isHeaderValue(settings.serviceHost())       ? "the service address"
+                                                                         : nullptr;
+    if (refused) {
+        engine::logDebug("getHTTPRequestData: %s is not valid; no request", refused);
+        return {};
+    }
+    const std::string clean = withoutBlanksOutsideStrings(body);
     std::string out;
     out.reserve(clean.size() + path.size() + 160);
     out += "POST ";

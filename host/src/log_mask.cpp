@@ -1,23 +1,59 @@
-// maskSecrets: a tolerant scan over JSON-like text, so a damaged answer is
-// masked as well as a valid one. A string value that itself holds such a
-// member is decoded, masked and encoded again.
+// maskSecrets and logExcerpt. Text that parses as JSON is masked on its
+// document; anything else (a cut or damaged answer, a header block) by a
+// tolerant scan over JSON-like text and a pattern for the credential header.
+// A string value that itself holds JSON is decoded, masked and encoded again.
 #include "host/log_mask.h"
-#include "utf8.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+
+#include "utf8.h"
 
 namespace host {
 namespace {
 
-constexpr std::array<std::string_view, 4> kSecretNames = {"pid", "uid", "pass", "email"};
+// Member names whose values are secrets, compared without regard to case.
+constexpr std::array<std::string_view, 8> kSecretNames = {"pid",   "uid",   "pass",  "pwd",
+                                                          "password", "email", "devid", "velmorauth"};
+constexpr std::string_view kCredentialHeader = "velmorauth";
 constexpr std::string_view kMask = "\"***\"";
 // Each level of JSON inside a string doubles its escapes; a few levels are all
 // a real answer has, and the limit bounds the recursion on hostile text.
 constexpr int kMaxDepth = 6;
+// Larger texts are only ever logged in part: their start is masked by the scan.
+constexpr size_t kMaxParsed = 64 * 1024;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+size_t findNoCase(std::string_view text, std::string_view word, size_t from = 0) {
+    if (word.size() > text.size()) return std::string_view::npos;
+    for (size_t i = from; i + word.size() <= text.size(); ++i)
+        if (equalsNoCase(text.substr(i, word.size()), word)) return i;
+    return std::string_view::npos;
+}
+
+bool isSecret(std::string_view name) {
+    return std::any_of(kSecretNames.begin(), kSecretNames.end(), [&](auto s) { return equalsNoCase(name, s); });
+}
+
+// A cheap test before any work; true for nested JSON too, whose names show
+// through its escaped quotes, and for any \u escape, which could spell a name.
+bool mayHoldSecrets(std::string_view text) {
+    for (auto secret : kSecretNames)
+        if (findNoCase(text, secret) != std::string_view::npos) return true;
+    return text.find("\\u") != std::string_view::npos;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -51,19 +87,20 @@ bool readHex4(std::string_view s, size_t at, char32_t& out) {
     return true;
 }
 
-// The decoded content of a complete string token, or false when it is not
-// one (unclosed, or a bad escape). Runs of plain bytes are copied whole.
-bool decodeString(std::string_view token, std::string& out) {
-    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
-    const std::string_view body = token.substr(1, token.size() - 2);
-    out.clear();
+// The content of a string token, closed or not (a cut text). A bad escape
+// is kept as it stands, so decoding never fails and never hides text from
+// the mask. Runs of plain bytes are copied whole.
+std::string decodeString(std::string_view token) {
+    std::string_view body = token.substr(1);
+    if (token.size() >= 2 && token.back() == '"' && stringEnd(token, 0) == token.size())
+        body.remove_suffix(1);
+    std::string out;
     out.reserve(body.size());
     size_t i = 0;
     while (i < body.size()) {
         const size_t slash = std::min(body.find('\\', i), body.size());
         out.append(body.substr(i, slash - i));
-        if (slash == body.size()) break;
-        if (slash + 1 >= body.size()) return false;
+        if (slash + 1 >= body.size()) break;
         const char e = body[slash + 1];
         i = slash + 2;
         switch (e) {
@@ -77,7 +114,10 @@ bool decodeString(std::string_view token, std::string& out) {
             case 't': out.push_back('\t'); break;
             case 'u': {
                 char32_t cp = 0;
-                if (!readHex4(body, i, cp)) return false;
+                if (!readHex4(body, i, cp)) {
+                    out += "\\u";
+                    break;
+                }
                 i += 4;
                 char32_t low = 0;
                 if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= body.size() && body[i] == '\\' &&
@@ -91,10 +131,11 @@ bool decodeString(std::string_view token, std::string& out) {
                 break;
             }
             default:
-                return false;
+                out.push_back('\\');
+                out.push_back(e);
         }
     }
-    return true;
+    return out;
 }
 
 std::string encodeString(std::string_view content) {
@@ -104,41 +145,91 @@ std::string encodeString(std::string_view content) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-bool isSecretName(std::string_view token) {
-    if (token.size() < 2) return false;
-    std::string name(token.substr(1, token.size() - 2));
-    if (name.find('\\') != std::string::npos && !decodeString(token, name)) return false;
-    for (auto secret : kSecretNames)
-        if (name == secret) return true;
-    return false;
-}
-
-// A cheap test before the scan; true for nested JSON too, whose names show
-// through its escaped quotes, and for any \u escape, which could spell a name.
-bool mayHoldSecrets(std::string_view text) {
-    for (auto secret : kSecretNames)
-        if (text.find(secret) != std::string_view::npos) return true;
-    return text.find("\\u") != std::string_view::npos;
-}
-
 std::string mask(std::string_view text, int depth);
+
+// "VelmorAuth: Basic <credential>" anywhere in the text (a header block, a
+// request echoed back): the value up to the line's end becomes ***.
+std::string maskCredentialHeader(std::string text) {
+    size_t at = 0;
+    while ((at = findNoCase(text, kCredentialHeader, at)) != std::string::npos) {
+        size_t value = at + kCredentialHeader.size();
+        while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+        if (value >= text.size() || text[value] != ':') {
+            at = value;
+            continue;
+        }
+        ++value;
+        while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+        size_t end = value;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '"') ++end;
+        text.replace(value, end - value, "***");
+        at = value + 3;
+    }
+    return text;
+}
+
+// ---- JSON text: masked on its document ----
+
+using Value = rapidjson::Value;
+using Allocator = rapidjson::Document::AllocatorType;
+
+void maskValue(Value& v, Allocator& alloc, int depth);
+
+void maskStringValue(Value& v, Allocator& alloc, int depth) {
+    const std::string_view content(v.GetString(), v.GetStringLength());
+    if (!mayHoldSecrets(content)) return;
+    const std::string masked = depth < kMaxDepth ? mask(content, depth + 1) : std::string("***");
+    if (masked != content) v.SetString(masked.data(), static_cast<rapidjson::SizeType>(masked.size()), alloc);
+}
+
+void maskValue(Value& v, Allocator& alloc, int depth) {
+    if (v.IsObject()) {
+        for (auto& m : v.GetObject()) {
+            const bool scalar = !m.value.IsObject() && !m.value.IsArray();
+            if (scalar && isSecret(std::string_view(m.name.GetString(), m.name.GetStringLength())))
+                m.value.SetString("***", alloc);
+            else
+                maskValue(m.value, alloc, depth);
+        }
+    } else if (v.IsArray()) {
+        for (auto& e : v.GetArray()) maskValue(e, alloc, depth);
+    } else if (v.IsString()) {
+        maskStringValue(v, alloc, depth);
+    }
+}
+
+// The masked document as compact text, or false when the text is not JSON.
+bool maskParsed(std::string_view text, int depth, std::string& out) {
+    if (text.size() > kMaxParsed) return false;
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    if (doc.HasParseError()) return false;
+    maskValue(doc, doc.GetAllocator(), depth);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    out.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+}
+
+// ---- anything else: the tolerant scan ----
 
 // A string value: kept, unless it carries JSON with secret members.
 void appendValueString(std::string_view token, int depth, std::string& out) {
-    std::string content;
-    // Nested JSON has escaped quotes, and its secret names show through them.
-    if (depth < kMaxDepth && token.find('\\') != std::string_view::npos && mayHoldSecrets(token) &&
-        decodeString(token, content)) {
-        const std::string masked = mask(content, depth + 1);
-        if (masked != content) {
-            out += encodeString(masked);
-            return;
-        }
+    if (token.find('\\') == std::string_view::npos || !mayHoldSecrets(token)) {
+        out += token;
+        return;
     }
-    out += token;
+    if (depth >= kMaxDepth) {
+        out += kMask;
+        return;
+    }
+    const std::string content = decodeString(token);
+    const std::string masked = mask(content, depth + 1);
+    out += masked == content ? std::string(token) : encodeString(masked);
 }
 
-std::string mask(std::string_view text, int depth) {
+std::string scan(std::string_view text, int depth) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -160,7 +251,7 @@ std::string mask(std::string_view text, int depth) {
             continue;
         }
         out += token;
-        if (!isSecretName(token)) {
+        if (!isSecret(decodeString(token))) {
             i = end;
             continue;
         }
@@ -186,11 +277,62 @@ std::string mask(std::string_view text, int depth) {
     return out;
 }
 
+std::string mask(std::string_view text, int depth) {
+    if (!mayHoldSecrets(text)) return std::string(text);
+    std::string out;
+    if (maskParsed(text, depth, out)) return out;
+    return maskCredentialHeader(scan(text, depth));
+}
+
 }  // namespace
 
-std::string maskSecrets(std::string_view text) {
-    if (!mayHoldSecrets(text)) return std::string(text);
-    return mask(text, 0);
+std::string maskSecrets(std::string_view text) { return mask(text, 0); }
+
+std::string escapeForLog(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size();) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u < 0x7f) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        // Text a terminal shows as text; not a C1 control (U+0080 to U+009F).
+        char32_t cp = 0;
+        if (const size_t n = u >= 0x80 ? utf8Sequence(text, i, cp) : 0; n > 0 && cp > 0x9F) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        switch (u) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", u);
+                out += hex;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string logExcerpt(std::string_view text, size_t limit) {
+    // A long text is cut before the mask: its start is all that is shown, and
+    // the scan masks a cut text as well as a whole one.
+    const bool isLong = text.size() > kMaxParsed;
+    const std::string masked = maskSecrets(isLong ? text.substr(0, 2 * limit) : text);
+    std::string shown = escapeForLog(masked);
+    if (shown.size() <= limit && !isLong) return shown;
+    size_t cut = std::min(limit, shown.size());
+    // Never end inside an escape or a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    if (const size_t slash = shown.rfind('\\', cut); slash != std::string::npos && cut - slash < 4) cut = slash;
+    shown.resize(cut);
+    shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
 }
 
 }  // namespace host

@@ -6,10 +6,13 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "utf8.h"
+
 namespace host {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trim(std::string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
@@ -20,13 +23,15 @@ std::string_view trim(std::string_view s) {
 
 constexpr const char* kKnownKeys[] = {
     Settings::kServiceUrl, Settings::kServiceCredential, Settings::kKey1,           Settings::kKey2,
-    Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs,
+    Settings::kConsent,    Settings::kConnectTimeoutMs,  Settings::kRequestTimeoutMs, Settings::kMaxAnswerBytes,
+    Settings::kCrossPromotion,
 };
 
 }  // namespace
 
 Settings Settings::parse(std::string_view text) {
     Settings settings;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -36,6 +41,10 @@ Settings Settings::parse(std::string_view text) {
 
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
+        if (!isUtf8(line)) {
+            settings.m_problems.push_back("line " + std::to_string(lineNumber) + ": not UTF-8");
+            continue;
+        }
         const size_t eq = line.find('=');
         const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
         if (key.empty()) {

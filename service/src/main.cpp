@@ -32,6 +32,8 @@ protocol as a JSON POST, on one embedded database.
                         reset_url            the reset page the mails link to
                         reset_minutes        how long a reset link works (default 60)
                         mail_from            the sender of the mails
+                        smtp_url             smtp://host:port of a relay to send them through
+                                             (plain SMTP to a trusted relay; the folder when it fails)
                       each one overridable by GRIDORA_<KEY> in the environment
   --threads N         connections served at once (default 64)
   --access-log        log a line per request on stderr
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     config.resetMinutes = settings.getInt("reset_minutes", config.resetMinutes);
     config.resetUrl = settings.get("reset_url", "http://" + listen + "/reset");
     config.mailFrom = settings.get("mail_from", config.mailFrom);
+    config.smtpUrl = settings.get("smtp_url");
     const bool isUrl = db.find("://") != std::string::npos;
     const std::filesystem::path dbDir = isUrl ? std::filesystem::current_path()
                                               : std::filesystem::absolute(db).parent_path();

@@ -225,7 +225,7 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
                           a->uid + "\". To choose a new one, open this link within " +
                           std::to_string(m_config.resetMinutes) + " minutes:\r\n\r\n" + m_config.resetUrl +
                           "?token=" + token + "\r\n\r\nIf it was not you, ignore this mail: your password stays as it is.\r\n"};
-            if (!spoolMail(m_config.outboxDir, mail, t)) {
+            if (!sendMail(m_config.smtpUrl, m_config.outboxDir, mail, t)) {
                 logLine("pwdreset: cannot write to the outbox %s", escapeForLog(m_config.outboxDir).c_str());
                 return error(503, "The mail could not be sent; try again later");
             }

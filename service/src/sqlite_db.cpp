@@ -46,17 +46,22 @@ public:
             m_db = nullptr;
             throw Error("cannot open it: " + message);
         }
-        sqlite3_busy_timeout(m_db, 5000);
-        // WAL: a commit is one append; after a crash of the process every
-        // committed transaction is there. NORMAL syncs at checkpoints only, which
-        // a power cut (not a crash) can undo for the last commits.
-        run("PRAGMA journal_mode=WAL");
-        run("PRAGMA synchronous=NORMAL");
-        // Checkpoints (copying the log back into the file, with an fsync) run
-        // on the database's own thread, not in a writer's commit under its lock.
-        run("PRAGMA wal_autocheckpoint=0");
-        // Reads straight from the mapped file instead of a copy per connection.
-        run("PRAGMA mmap_size=1073741824");
+        try {
+            sqlite3_busy_timeout(m_db, 5000);
+            // WAL: a commit is one append; after a crash of the process every
+            // committed transaction is there. NORMAL syncs at checkpoints only, which
+            // a power cut (not a crash) can undo for the last commits.
+            run("PRAGMA journal_mode=WAL");
+            run("PRAGMA synchronous=NORMAL");
+            // Checkpoints (copying the log back into the file, with an fsync) run
+            // on the database's own thread, not in a writer's commit under its lock.
+            run("PRAGMA wal_autocheckpoint=0");
+            // Reads straight from the mapped file instead of a copy per connection.
+            run("PRAGMA mmap_size=1073741824");
+        } catch (...) {
+            sqlite3_close(m_db);  // a destructor does not run for a constructor that throws
+            throw;
+        }
     }
 
     ~SqliteConnection() override {
@@ -176,16 +181,16 @@ private:
 
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {
-        m_checkpoints = std::thread([this] { checkpointLoop(); });
-    }
+    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {}
+    // After the first connection has put the file in WAL mode.
+    void startCheckpoints() { m_checkpoints = std::thread([this] { checkpointLoop(); }); }
     ~SqliteDatabase() override {
         {
             std::lock_guard lock(m_stopMutex);
             m_stop = true;
         }
         m_wake.notify_all();
-        m_checkpoints.join();
+        if (m_checkpoints.joinable()) m_checkpoints.join();
     }
     std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path, m_writer); }
     std::string engine() const override { return "sqlite"; }
@@ -196,14 +201,14 @@ private:
     // older snapshot), one checkpoint waits for them and truncates it.
     void checkpointLoop() {
         sqlite3* db = nullptr;
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        // A connection checkpoints only once it has seen the file in WAL mode.
-        if (sqlite3_open_v2(m_path.c_str(), &db, flags, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        if (sqlite3_open_v2(m_path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
             return;
         }
         sqlite3_busy_timeout(db, 2000);
+        // A connection checkpoints only once it has read the file and seen its WAL mode.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         constexpr int kMaxFrames = 4096;  // 4 KiB pages
         std::unique_lock lock(m_stopMutex);
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; })) {
@@ -231,6 +236,7 @@ private:
 std::unique_ptr<Database> openSqlite(const std::string& path) {
     auto db = std::make_unique<SqliteDatabase>(path);
     db->connect();  // fails now, not on the first request, when the file cannot be opened
+    db->startCheckpoints();
     return db;
 }
 

@@ -2,14 +2,20 @@
 // game screen after one second, and background/foreground.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "app/app_delegate.h"
 #include "app/splash_scene.h"
 #include "data/game_data.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
+#include "engine/user_default.h"
+#include "engine/view.h"
 #include "engine_fixture.h"
+#include "game/autoplay.h"
 #include "game/hello_world.h"
+#include "position_text.h"
 
 namespace {
 
@@ -94,6 +100,93 @@ TEST_F(StartUpTest, BackgroundStopsTheLoopAndForegroundResumesOnlyMusic) {
     EXPECT_TRUE(d.audio().areEffectsPaused());
     stepFrames(60);
     EXPECT_NE(screenOf<HelloWorld>(d.runningScene()), nullptr);
+}
+
+// Leaving saves the game without a pause: sent to the background and then
+// killed (no code of the program runs any more), or closed. A new process on
+// the same data folder shows the same board, tray and score.
+TEST_F(StartUpTest, LeavingKeepsTheGameInProgress) {
+    for (auto leave : {engine::AppEvent::Background, engine::AppEvent::Quit}) {
+        SCOPED_TRACE(leave == engine::AppEvent::Background ? "background, then killed" : "window closed");
+        TearDown();
+        SetUp();
+        game::Autoplay bot(engine::Director::get());
+        stepFrames(60 + 13);  // the hand-over and the tray's slide-in
+        HelloWorld* screen = bot.findGame();
+        ASSERT_NE(screen, nullptr);
+        for (int move = 0; move < 4; ++move) ASSERT_TRUE(bot.playMove(*screen));
+        stepFrames(13);
+        const std::string before = positionText(*screen);
+        ASSERT_FALSE(engine::Director::get().userDefault().hasKey("backup"));
+
+        director().queueInput(engine::AppEvent{leave});
+        stepFrames(1);
+        EXPECT_EQ(director().isEnding(), leave == engine::AppEvent::Quit);
+
+        // Killed: the delegate and the engine vanish without another frame.
+        gridora_app_shutdown();
+        gameData::resetForTests();
+        restartDirector();
+        gridora_app_init();
+        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
+        stepFrames(60 + 13);
+        HelloWorld* again = game::Autoplay(director()).findGame();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(positionText(*again), before);
+    }
+}
+
+engine::Node* withTag(engine::Node* node, int tag) {
+    if (node->tag() == tag) return node;
+    for (const auto& child : node->children())
+        if (auto* found = withTag(child.get(), tag)) return found;
+    return nullptr;
+}
+
+// The game in a window (SDL's dummy driver, a 1024 × 768 display): it opens
+// at the largest 5 : 8 size that fits, and after a resize to another shape a
+// click on the pause button still opens the pause overlay.
+class WindowedStartUp : public StartUpTest {
+protected:
+    engine::EngineConfig makeConfig() override { return {.headless = false, .seed = 1}; }
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        StartUpTest::SetUp();
+        if (!director().view() || director().view()->isOffscreen()) GTEST_SKIP() << "no window with this driver";
+    }
+};
+
+TEST_F(WindowedStartUp, TheWindowFitsAndTouchesMapAtAnySize) {
+    SDL_Window* window = director().view()->window();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 768);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+
+    SDL_SetWindowSize(window, 1000, 900);
+    for (int n = 0; n < 60 + 13; ++n) ASSERT_TRUE(director().runWindowFrame());
+    HelloWorld* screen = game::Autoplay(director()).findGame();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->bDialogOpen);
+
+    // The pause button's centre in design units (from the top-left), in window pixels.
+    auto* pause = withTag(screen, game::tags::kPauseButton);
+    ASSERT_NE(pause, nullptr);
+    const auto size = pause->contentSize();
+    const auto centre = pause->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
+    const int px = static_cast<int>(centre.x * 1000.f / 800.f);
+    const int py = static_cast<int>((1280.f - centre.y) * 900.f / 1280.f);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = px;
+        e.button.y = py;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_TRUE(director().runWindowFrame());
+    }
+    EXPECT_TRUE(screen->bDialogOpen) << "a click at " << px << "," << py;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // second process seeing the first one's record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "data/game_data.h"
@@ -95,6 +97,30 @@ TEST_F(GameDataTest, PlainCredentialFromAnOlderBuildMovesToTheSecretStore) {
     EXPECT_EQ(d->pwd, "legacy");
     EXPECT_FALSE(store().hasKey("pwd"));
     EXPECT_EQ(engine::Director::get().secrets().get("pwd").value_or(""), "legacy");
+}
+
+// The plain copy goes only once the secret store has the credential on disk:
+// with its folder unusable (a file in the way) the secret store works in
+// memory, so the plain copy must survive for the next run.
+TEST_F(GameDataTest, PlainCredentialStaysUntilTheSecretStoreHoldsIt) {
+    store().setString("pwd", "legacy");
+    restartDirector();
+    std::filesystem::remove_all(dataDir() / "secure");
+    std::ofstream(dataDir() / "secure") << "not a folder";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        gameData::resetForTests();
+        restartDirector();
+        EXPECT_EQ(gameData::getData()->pwd, "legacy");
+        EXPECT_EQ(store().getString("pwd"), "legacy");
+    }
+}
+
+TEST_F(GameDataTest, NumberUnderPlainCredentialKeyLeavesTheSecretAlone) {
+    engine::Director::get().secrets().set("pwd", "good");
+    store().setInt("pwd", 1234);
+    EXPECT_EQ(gameData::getData()->pwd, "good");
+    EXPECT_EQ(engine::Director::get().secrets().get("pwd").value_or(""), "good");
 }
 
 TEST_F(GameDataTest, BackupIsStoredAsGiven) {

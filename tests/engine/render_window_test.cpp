@@ -4,7 +4,9 @@
 // read from a window too.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,46 @@ TEST_F(RenderWindow, PixelsAndScreenshotsOfAWindow) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->w, 400);
     EXPECT_EQ(shot->h, 640);
+}
+
+// A window's clock follows real time, capped so a stall does not jump the game.
+TEST_F(RenderWindow, TheClockFollowsRealTimeUpToACap) {
+    runScene();
+    director().setFrameInterval(1.0 / 60.0);
+    ASSERT_TRUE(director().runWindowFrame());
+    struct Case {
+        int stallMs;
+        double least, most;
+    };
+    for (const Case c : {Case{40, 0.039, engine::Director::kMaxFrameTime}, Case{300, engine::Director::kMaxFrameTime, engine::Director::kMaxFrameTime}}) {
+        const double before = director().elapsedTime();
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.stallMs));
+        ASSERT_TRUE(director().runWindowFrame());
+        const double passed = director().elapsedTime() - before;
+        EXPECT_GE(passed, c.least - 1e-9) << c.stallMs;
+        EXPECT_LE(passed, c.most + 1e-9) << c.stallMs;
+    }
+}
+
+TEST(WindowSize, TheLargestSizeOfTheSameShapeThatFits) {
+    using engine::PixelSize;
+    struct Case {
+        PixelSize wanted, area, expected;
+    };
+    const Case cases[] = {
+        {{800, 1280}, {1920, 1200}, {750, 1200}},
+        {{800, 1280}, {1920, 1080}, {675, 1080}},
+        {{800, 1280}, {2560, 1440}, {800, 1280}},  // never larger than asked
+        {{800, 1280}, {600, 2000}, {600, 960}},     // the width limits
+        {{800, 1280}, {0, 0}, {800, 1280}},         // unknown area: as asked
+        {{800, 1280}, {1, 1}, {1, 1}},
+        {{0, 1280}, {1920, 1080}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto fit = engine::fitInside(c.wanted, c.area);
+        EXPECT_EQ(fit, c.expected) << c.area.width << "x" << c.area.height << " -> " << fit.width << "x"
+                                   << fit.height;
+    }
 }
 
 TEST(RenderWindowLoop, RefusesToRunWithoutAWindow) {

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/user_default.h"
 #include "files_temp_dir.h"
+#include "without_root.h"
 
 namespace engine {
 namespace {
@@ -89,18 +90,40 @@ TEST_F(SecretStoreTest, WiderExistingFileIsTightened) {
     EXPECT_EQ(modeOf(m_dir.path()), 0755u);  // a folder we did not make is the user's business
 }
 
-TEST_F(SecretStoreTest, NoValueIsLoggedWhenTheFileIsUnusable) {
+TEST_F(SecretStoreTest, DamagedFileIsMovedAsideOwnerOnlyAndNoValueIsLogged) {
     const std::string path = m_dir / "secrets.sqlite";
     const std::string garbage(3000, 'g');
     writeFile(path, garbage);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     {
         SecretStore s(path);
-        s.set("pwd", "hunter2");
-        EXPECT_EQ(s.get("pwd"), "hunter2");  // kept in memory for this run
+        EXPECT_TRUE(s.set("pwd", "hunter2"));  // a fresh file holds it
     }
+    EXPECT_EQ(SecretStore(path).get("pwd"), "hunter2");
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].find("hunter2"), std::string::npos) << m_log[0];
-    EXPECT_TRUE(readFile(path) == garbage);
+    const auto at = m_log[0].find(path + ".damaged-");
+    ASSERT_NE(at, std::string::npos) << m_log[0];
+    const std::string aside = m_log[0].substr(at, m_log[0].find(' ', at) - at);
+    EXPECT_TRUE(readFile(aside) == garbage);
+    EXPECT_EQ(modeOf(aside), 0600u);
+}
+
+// A secret file the program may read but not write still gives its values;
+// a set says it did not reach the file, so a caller keeps its other copy.
+TEST_F(SecretStoreTest, ReadOnlyFileIsReadAndSetsSayTheyStayedInMemory) {
+    const std::string path = m_dir / "secure/secrets.db";
+    { SecretStore(path).set("pwd", "hunter2"); }
+    testsupport::giveToChild(m_dir.path());
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    EXPECT_TRUE(testsupport::runWithoutRoot([&] {
+        SecretStore s(path);
+        EXPECT_EQ(s.get("pwd"), "hunter2");
+        EXPECT_FALSE(s.set("pwd", "changed"));
+        EXPECT_EQ(s.get("pwd"), "changed");
+    }));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(SecretStore(path).get("pwd"), "hunter2");
 }
 
 TEST_F(SecretStoreTest, UnusablePlaceLeavesOtherFilesAlone) {
@@ -108,7 +131,7 @@ TEST_F(SecretStoreTest, UnusablePlaceLeavesOtherFilesAlone) {
     writeFile(plain, "x");
     ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
     SecretStore s(plain + "/secrets.sqlite");  // a file where a folder should be
-    s.set("pwd", "hunter2");
+    EXPECT_FALSE(s.set("pwd", "hunter2"));
     EXPECT_EQ(s.get("pwd"), "hunter2");
     EXPECT_EQ(modeOf(plain), 0644u);
     EXPECT_EQ(readFile(plain), "x");

@@ -1,6 +1,7 @@
 // The user-default store: typed round trips, defaults, conversions between
-// types, persistence across a reopen and across a crash, and the in-memory
-// fallback for files that cannot be used (which must stay untouched).
+// types, persistence across a reopen and across a crash, failed writes tried
+// again, read-only files read, damaged files moved aside, and the in-memory
+// fallback for places that cannot hold a file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "engine/log.h"
 #include "engine/user_default.h"
 #include "files_temp_dir.h"
+#include "without_root.h"
 
 namespace engine {
 namespace {
@@ -142,6 +146,9 @@ struct ConversionCase {
     bool asBool;
     std::string asString;
 };
+
+// The case's name, where GoogleTest (and so ctest's test list) would print raw bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class StoreConversionTest : public StoreTest, public ::testing::WithParamInterface<ConversionCase> {};
 
@@ -296,22 +303,142 @@ TEST_F(StoreTest, UnusablePlaceFallsBackToMemory) {
     }
 }
 
-TEST_F(StoreTest, UnwritableFolderFallsBackToMemory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes through folder permissions";
-    const auto locked = m_dir.path() / "locked";
-    std::filesystem::create_directories(locked);
-    ::chmod(locked.c_str(), 0500);
-    for (const std::string& path : {(locked / "UserDefault.sqlite").string(), (locked / "sub/UserDefault.sqlite").string()}) {
-        SCOPED_TRACE(path);
-        m_log.clear();
-        UserDefault s(path);
-        expectWorksInMemory(s, m_log);
+// Values a store holds on disk before a test takes its file's rights away.
+void writeRecord(const std::string& path) {
+    UserDefault s(path);
+    s.setInt("bestscore", 120);
+    s.setDouble("xppoints", 90.75);
+}
+
+// A readable file the store may not write: the record is read, new values
+// live in memory, the file stays as it was, and that is logged once. Run
+// without root, whose writes pass through file modes.
+TEST_F(StoreTest, ReadableButUnwritableFileIsReadAndKeepsChangesInMemory) {
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        bool leftoverLog;  // a crashed run's log beside the file
+    };
+    const Case cases[] = {
+        {"file 0444", 0444, 0755, false},
+        {"folder 0555", 0644, 0555, false},
+        {"file 0444 with a crashed run's log", 0444, 0555, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = m_dir.path() / c.name;
+        const std::string path = (folder / "userdefault.db").string();
+        writeRecord(path);
+        if (c.leftoverLog) {
+            ASSERT_TRUE(runAndCrash([&] {
+                UserDefault s(path);
+                s.setInt("sessionscore", 33);
+                ::_exit(s.isPersistent() ? 0 : 1);
+            }));
+        }
+        testsupport::giveToChild(m_dir.path());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (std::filesystem::exists(path + suffix)) {
+                ASSERT_EQ(::chmod((path + suffix).c_str(), c.fileMode), 0);
+            }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const std::string before = readFile(path);
+        EXPECT_TRUE(testsupport::runWithoutRoot([&] {
+            m_log.clear();
+            UserDefault s(path);
+            EXPECT_EQ(s.getInt("bestscore"), 120);
+            EXPECT_EQ(s.getDouble("xppoints"), 90.75);
+            if (c.leftoverLog) {
+                EXPECT_EQ(s.getInt("sessionscore"), 33);
+            }
+            EXPECT_FALSE(s.isPersistent());
+            s.setInt("bestscore", 130);
+            EXPECT_EQ(s.getInt("bestscore"), 130);
+            ASSERT_EQ(m_log.size(), 1u);
+            EXPECT_NE(m_log[0].find("read-only"), std::string::npos) << m_log[0];
+        }));
+        EXPECT_TRUE(readFile(path) == before);
+        if (!c.leftoverLog) {  // reading made no index or log a writable run would trip over
+            EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+            EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        }
     }
 }
 
-// Damaged files: the store must neither use nor "repair" them, since the
-// player's scores may still be recoverable from the bytes.
-TEST_F(StoreTest, DamagedFileIsLeftUntouched) {
+TEST_F(StoreTest, UnwritableFolderFallsBackToMemory) {
+    const auto locked = m_dir.path() / "locked";
+    std::filesystem::create_directories(locked);
+    testsupport::giveToChild(m_dir.path());
+    ::chmod(locked.c_str(), 0500);
+    EXPECT_TRUE(testsupport::runWithoutRoot([&] {
+        for (const std::string& path :
+             {(locked / "UserDefault.sqlite").string(), (locked / "sub/UserDefault.sqlite").string()}) {
+            SCOPED_TRACE(path);
+            m_log.clear();
+            UserDefault s(path);
+            expectWorksInMemory(s, m_log);
+        }
+    }));
+}
+
+// A write that fails (the file is busy past the time-out, the disk is full)
+// keeps its value dirty: it is written with the next commit, or at close.
+TEST_F(StoreTest, AFailedWriteIsWrittenLater) {
+    for (const bool byNextCommit : {true, false}) {
+        SCOPED_TRACE(byNextCommit ? "next commit" : "close");
+        const std::string path = m_dir / (byNextCommit ? "next.sqlite" : "close.sqlite");
+        {
+            UserDefault s(path);
+            s.setInt("bestscore", 1);
+            s.remove("never");
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            s.setInt("bestscore", 250);  // waits for the lock, then gives up
+            s.remove("gone-too-late");
+            EXPECT_EQ(s.getInt("bestscore"), 250);
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            if (byNextCommit) {
+                s.setInt("sessionscore", 7);
+                EXPECT_EQ(UserDefault(path).getInt("bestscore"), 250) << "written with the next commit";
+            }
+        }
+        UserDefault reopened(path);
+        EXPECT_EQ(reopened.getInt("bestscore"), 250);
+        EXPECT_EQ(m_log.size(), 1u) << "one line for the failure, none per value";
+        m_log.clear();
+    }
+}
+
+// Damaged files: never used, never "repaired" in place (the player's scores
+// may still be recoverable from the bytes), but moved aside under a name with
+// the time in it; the store starts a fresh file, so this session's progress
+// is kept.
+// The moved-aside copies of a store file (not their logs).
+std::vector<std::filesystem::path> movedAside(const std::string& path) {
+    std::vector<std::filesystem::path> found;
+    const std::filesystem::path p(path);
+    const std::string prefix = p.filename().string() + ".damaged-";
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && !name.ends_with("-wal") && !name.ends_with("-shm")) found.push_back(entry.path());
+    }
+    return found;
+}
+
+void expectFreshStoreAfterDamage(const std::string& path, const std::vector<std::string>& log) {
+    ASSERT_EQ(log.size(), 1u);
+    const auto aside = movedAside(path);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(log[0].find(aside[0].string()), std::string::npos) << log[0];
+    UserDefault reopened(path);
+    EXPECT_TRUE(reopened.isPersistent());
+    EXPECT_EQ(reopened.getInt("bestscore"), 42);
+}
+
+TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshOneStarted) {
     const std::string good = m_dir / "good.sqlite";
     {
         UserDefault s(good);
@@ -330,16 +457,34 @@ TEST_F(StoreTest, DamagedFileIsLeftUntouched) {
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
-        const std::string path = m_dir / (std::string(name) + ".sqlite");
+        const std::string path = m_dir / (std::string(name) + "/userdefault.db");
         writeFile(path, bytes);
         m_log.clear();
         {
             UserDefault s(path);
-            expectWorksInMemory(s, m_log);
+            EXPECT_TRUE(s.isPersistent());
+            s.setInt("bestscore", 42);
         }
-        EXPECT_TRUE(readFile(path) == bytes);
-        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        expectFreshStoreAfterDamage(path, m_log);
+        const auto aside = movedAside(path);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readFile(aside[0]) == bytes);
     }
+}
+
+TEST_F(StoreTest, DamagedFileThatCannotBeMovedAsideIsLeftUntouched) {
+    const auto folder = m_dir.path() / "locked";
+    const std::string path = (folder / "userdefault.db").string();
+    const std::string bytes = std::string(5000, 'g') + "not a database";
+    writeFile(path, bytes);
+    testsupport::giveToChild(m_dir.path());
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    EXPECT_TRUE(testsupport::runWithoutRoot([&] {
+        UserDefault s(path);
+        expectWorksInMemory(s, m_log);
+    }));
+    EXPECT_TRUE(readFile(path) == bytes);
+    EXPECT_TRUE(movedAside(path).empty());
 }
 
 // Page numbers held in a SQLite write-ahead log: a 32-byte header, then frames
@@ -355,8 +500,9 @@ std::set<uint32_t> pagesInLog(const std::string& log, size_t pageSize) {
 }
 
 // A crash leaves committed sets in the log beside the file. If the file is
-// then found damaged, closing must not fold that log into it either.
-TEST_F(StoreTest, DamagedFileWithLeftoverLogIsLeftUntouched) {
+// then found damaged, closing must not fold that log into it either: both
+// are moved aside as they were.
+TEST_F(StoreTest, DamagedFileWithLeftoverLogIsMovedAsideWithIt) {
     const std::string path = m_dir / "UserDefault.sqlite";
     {
         UserDefault s(path);
@@ -381,10 +527,30 @@ TEST_F(StoreTest, DamagedFileWithLeftoverLogIsLeftUntouched) {
     writeFile(path, damaged);
     {
         UserDefault s(path);
-        expectWorksInMemory(s, m_log);
+        s.setInt("bestscore", 42);
     }
-    EXPECT_TRUE(readFile(path) == damaged);
-    EXPECT_TRUE(readFile(path + "-wal") == log);
+    expectFreshStoreAfterDamage(path, m_log);
+    const auto aside = movedAside(path);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(readFile(aside[0]) == damaged);
+    EXPECT_TRUE(readFile(aside[0].string() + "-wal") == log);
+}
+
+// Removed values must not stay readable in the file's free pages.
+TEST_F(StoreTest, RemovedValuesLeaveNoBytesInTheFile) {
+    const std::string path = m_dir / "UserDefault.sqlite";
+    const std::string secret = "tell-no-one-" + std::string(64, 'q');
+    {
+        UserDefault s(path);
+        for (int i = 0; i < 20; ++i) s.setString("key" + std::to_string(i), std::string(300, 'v'));
+        s.setString("pwd", secret);
+    }
+    {
+        UserDefault s(path);
+        s.remove("pwd");
+    }
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal"));  // folded back at close
+    EXPECT_EQ(readFile(path).find("tell-no-one"), std::string::npos);
 }
 
 }  // namespace

@@ -50,7 +50,29 @@ std::vector<int> trayTypes(HelloWorld& screen) {
 
 }  // namespace
 
-using SavedGameFlow = GameFixture;
+class SavedGameFlow : public GameFixture {
+protected:
+    // A game after one move (score 12 + 3), with nothing stored since.
+    HelloWorld* gameWithAMove() {
+        store().setInt("sessionscore", 12);
+        HelloWorld* screen = startFrom({"", "", "", "", "", "", "", "", "rr"}, {2, 0, 5});
+        if (!screen) return nullptr;
+        drop(0, {0, 0});
+        store().remove("backup");
+        store().remove("sessionscore");
+        return screen;
+    }
+    // What the pause stores after that move.
+    void expectTheMoveSaved() {
+        EXPECT_EQ(store().getInt("sessionscore"), 15);
+        const auto saved = game::parseSavedGame(store().getString("backup"));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->grid[0][0].state, 1);
+        EXPECT_EQ(saved->grid[0][2].state, 1);
+        EXPECT_EQ(saved->grid[8][1].image, "text-box-red1.png");
+        EXPECT_EQ(saved->shapes, (std::vector<int>{0, 5}));
+    }
+};
 
 TEST_F(SavedGameFlow, RestoresAWellFormedSaveInTheOtherBlockSet) {
     game::SavedGame saved;
@@ -141,7 +163,6 @@ TEST_F(SavedGameFlow, ARestoredGameThatIsOverStartsAgain) {
 TEST_F(SavedGameFlow, GameOverOpensTheOverlayOneSecondLaterAndPlayStartsANewGame) {
     HelloWorld* screen = startFrom(kNearlyOver, {2, 4});
     ASSERT_NE(screen, nullptr);
-    const std::string saved = store().getString("backup");
     drop(0, {0, 0});
     ASSERT_EQ(screen->trayPieces.size(), 1u);
     frames(58);
@@ -152,7 +173,10 @@ TEST_F(SavedGameFlow, GameOverOpensTheOverlayOneSecondLaterAndPlayStartsANewGame
     EXPECT_TRUE(screen->bDialogOpen);
     EXPECT_TRUE(hasText(overlay, "GAME OVER!"));
     EXPECT_TRUE(hasText(overlay, "NO POSSIBLE MOVE!"));
-    EXPECT_EQ(store().getString("backup"), saved) << "a game over leaves the saved game alone";
+    EXPECT_EQ(store().getString("backup"), "") << "a finished game is never resumed";
+    EXPECT_EQ(store().getInt("sessionscore"), 0);
+    EXPECT_EQ(alive(screen->scoreLabel).string(), "3") << "the overlay still shows the finished score";
+    EXPECT_EQ(store().getInt("bestscore"), 3);
 
     // Board touches are ignored while the overlay is open.
     lift(0, 399.5f, 737.5f);
@@ -175,6 +199,64 @@ TEST_F(SavedGameFlow, GameOverOpensTheOverlayOneSecondLaterAndPlayStartsANewGame
     EXPECT_FALSE(play->isEnabled());
 }
 
+// A finished game never comes back: not when the program ends before the
+// overlay opens, nor after it, and not when an older pause had saved a
+// position (startFrom's save stands for that pause).
+TEST_F(SavedGameFlow, AFinishedGameIsNotResumed) {
+    for (int leaveAfter : {30, 90}) {
+        SCOPED_TRACE(leaveAfter);
+        TearDown();
+        SetUp();
+        store().setInt("bestscore", 40);
+        store().setInt("sessionscore", 7);
+        HelloWorld* screen = startFrom(kNearlyOver, {2, 4});
+        ASSERT_NE(screen, nullptr);
+        drop(0, {0, 0});
+        frames(leaveAfter);
+        HelloWorld::saveAllOnLeaving();
+        EXPECT_EQ(store().getString("backup"), "");
+        EXPECT_EQ(store().getInt("sessionscore"), 0);
+        EXPECT_EQ(store().getInt("bestscore"), 40);
+
+        newProcess();
+        HelloWorld* next = startResuming();
+        ASSERT_NE(next, nullptr);
+        for (const auto& row : boardOf(*next)) EXPECT_EQ(row, ".........");
+        EXPECT_EQ(alive(next->scoreLabel).string(), "0");
+        const int blocks = next->trayPieces[0]->nBlocks;
+        drop(0, {4, 4});
+        EXPECT_EQ(next->record->sessionscore, blocks) << "the finished score does not carry over";
+    }
+}
+
+TEST_F(SavedGameFlow, LeavingSavesLikeThePauseWithoutItsOverlay) {
+    HelloWorld* screen = gameWithAMove();
+    ASSERT_NE(screen, nullptr);
+    // A side screen pushed over the game: the game below still saves.
+    m_director->pushScene(engine::Scene::create());
+    frames(1);
+    ASSERT_EQ(m_director->sceneCount(), 2u);
+    HelloWorld::saveAllOnLeaving();
+    expectTheMoveSaved();
+    EXPECT_FALSE(screen->bDialogOpen);
+    EXPECT_EQ(overlayOf(*screen), nullptr);
+}
+
+TEST_F(SavedGameFlow, AnOccupiedCellStoredWhiteComesBackFree) {
+    auto text = saveText({"b"}, {3});
+    const std::string blue = "{\"c\":1,\"f\":\"text-box-blue1.png\"}";
+    text.replace(text.find(blue), blue.size(), "{\"c\":1,\"f\":\"text-box-white2.png\"}");
+    store().setString("backup", text);
+    HelloWorld* screen = startResuming();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->boardRows[0][0]->nState, 0);
+    EXPECT_EQ(cellPicture(*screen, 0, 0), "text-box-white.png");
+    const int before = screen->record->sessionscore;
+    drop(0, {0, 0});
+    EXPECT_GT(screen->record->sessionscore, before) << "the piece is placed on the freed cell";
+    EXPECT_EQ(screen->boardRows[0][0]->nState, 1);
+}
+
 TEST_F(SavedGameFlow, RefillComesBeforeTheGameOverCheck) {
     HelloWorld* screen = startFrom({}, {2});
     ASSERT_NE(screen, nullptr);
@@ -187,23 +269,13 @@ TEST_F(SavedGameFlow, RefillComesBeforeTheGameOverCheck) {
 }
 
 TEST_F(SavedGameFlow, PauseSavesAndTheOverlayIsModal) {
-    store().setInt("sessionscore", 12);
-    HelloWorld* screen = startFrom({"", "", "", "", "", "", "", "", "rr"}, {2, 0, 5});
+    HelloWorld* screen = gameWithAMove();
     ASSERT_NE(screen, nullptr);
-    drop(0, {0, 0});
-    store().remove("backup");
-    store().remove("sessionscore");
-
     ASSERT_TRUE(tapButton(screen, "pause.png"));
     engine::Node* overlay = overlayOf(*screen);
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(hasText(overlay, "GAME PAUSED"));
-    EXPECT_EQ(store().getInt("sessionscore"), 15);
-    const auto saved = game::parseSavedGame(store().getString("backup"));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->grid[0][0].state, 1);
-    EXPECT_EQ(saved->grid[8][1].image, "text-box-red1.png");
-    EXPECT_EQ(saved->shapes, (std::vector<int>{0, 5}));
+    expectTheMoveSaved();
 
     // With the overlay open: the back key and a second pause do nothing, and
     // touches on the tray pick nothing up.
@@ -228,6 +300,7 @@ TEST_F(SavedGameFlow, BackKeySavesAndOpensTheExitScreenWhenThereIsOne) {
     HelloWorld* screen = startFrom({"g"}, {2});
     ASSERT_NE(screen, nullptr);
     store().remove("backup");
+    game::GameRoutes::instance.moreGamesScene = nullptr;  // a build without the exit screen
     key(engine::kKeyBack);
     EXPECT_TRUE(store().hasKey("backup"));
     EXPECT_EQ(m_director->sceneCount(), 1u) << "without an exit screen the player stays";
@@ -262,15 +335,7 @@ TEST_F(SavedGameFlow, APauseSurvivesTheEndOfTheProcess) {
     const auto board = boardOf(*screen);
     const auto types = trayTypes(*screen);
 
-    // A new process: a new director on the same data folder, the record loaded afresh.
-    game::GameRoutes::instance = {};
-    m_director.reset();
-    gameData::resetForTests();
-    m_director = std::make_unique<engine::Director>(
-        engine::EngineConfig{.headless = true, .dataDir = m_dir, .seed = 99});
-    m_director->setDesignResolution(800, 1280);
-    m_director->files().setSearchPaths({"gfx", "fonts"});
-    HelloWorld::nMode = 0;
+    newProcess();
     HelloWorld* again = startResuming();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(boardOf(*again), board);

@@ -131,6 +131,18 @@ std::vector<std::string> GameFixture::boardOf(HelloWorld& screen) {
     return rows;
 }
 
+void GameFixture::newProcess() {
+    game::GameRoutes::instance = {};
+    m_director.reset();
+    gameData::resetForTests();
+    m_director = std::make_unique<engine::Director>(
+        engine::EngineConfig{.headless = true, .dataDir = m_dir, .seed = 99});
+    m_director->setDesignResolution(800, 1280);
+    m_director->files().setSearchPaths({"gfx", "fonts"});
+    HelloWorld::nMode = 0;
+    screens::registerRoutes();
+}
+
 void GameFixture::frames(int n) {
     for (int k = 0; k < n; ++k) m_director->step(false);
 }

@@ -35,6 +35,10 @@ protected:
     // The board as rows of the same letters (occupied cells by their picture's colour).
     static std::vector<std::string> boardOf(HelloWorld& screen);
 
+    // A new run of the program on the same data folder: a new director, the
+    // record loaded afresh; nothing of the old run saves on its way out.
+    void newProcess();
+
     void frames(int n);
     void touch(engine::TouchPhase phase, engine::Vec2 at);
     void key(int code);

@@ -211,6 +211,35 @@ TEST(DragRules, PickUpBoxReachesThirtyUnitsOut) {
     EXPECT_EQ(dragLayerPosition(300, 400, 150), (Point{225, 500}));
 }
 
+// The pick-up boxes overlap: a touch goes to the piece drawn under it, else
+// to the nearest drawn piece. Tray: bar of four, bar of three, vertical bar of three.
+TEST(DragRules, ATouchLiftsThePieceItIsOn) {
+    const PieceShape tray[] = {makePieceShape(4), makePieceShape(2), makePieceShape(1)};
+    std::vector<PieceBox> boxes;
+    for (int s = 0; s < 3; ++s) {
+        const auto at = traySlotPosition(s, tray[s]);
+        boxes.push_back({at.x, at.y, tray[s].width(), tray[s].height()});
+    }
+    const PieceBox& middle = boxes[1];
+    const float block = kCellPitch * kTrayScale;
+    struct Case {
+        const char* what;
+        float x, y;
+        int piece;
+    };
+    const Case cases[] = {
+        {"the middle piece's left block", middle.x + block * 0.5f, middle.y + block * 0.5f, 1},
+        {"the middle piece's right block", middle.x + block * 2.5f, middle.y + block * 0.5f, 1},
+        {"the left piece's middle", boxes[0].x + boxes[0].w * 0.375f, boxes[0].y + block * 0.5f, 0},
+        {"the vertical bar", boxes[2].x + block * 0.5f, boxes[2].y + block * 1.5f, 2},
+        {"just left of the middle piece", middle.x - 2.f, middle.y + block * 0.5f, 1},
+        {"far from every piece", 400.f, 900.f, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pickPiece(int(c.x), int(c.y), boxes), c.piece) << c.what << " (" << c.x << "," << c.y << ")";
+    EXPECT_EQ(pickPiece(10, 10, {}), -1);
+}
+
 TEST(LineRules, RowsBreakBeforeColumns) {
     // Row 4 and column 4 are both full: the row goes, and the column, now
     // holed at row 4, stays.
@@ -262,10 +291,7 @@ TEST(Bot, PickPointPicksTheIntendedPiece) {
                 for (int k = 0; k < 3; ++k) {
                     const auto pick = pickPointFor(k, boxes);
                     ASSERT_TRUE(pick) << a.type << b.type << c.type << " slot " << k;
-                    int first = -1;
-                    for (int n = 0; n < 3 && first < 0; ++n)
-                        if (touchHitsPiece(int(pick->x), int(pick->y), boxes[n])) first = n;
-                    EXPECT_EQ(first, k);
+                    EXPECT_EQ(pickPiece(int(pick->x), int(pick->y), boxes), k);
                 }
             }
 }

@@ -229,3 +229,46 @@ TEST_F(GameScreen, CancelledTouchEndsTheDragLikeARelease) {
     EXPECT_EQ(occupied(*screen), (std::vector<game::CellPos>{{6, 0}, {6, 1}, {6, 2}}));
     EXPECT_FALSE(screen->bDragging);
 }
+
+namespace {
+
+// A label's drawn horizontal extent in design units.
+struct Span {
+    float left, right;
+};
+Span spanOf(const engine::Node& label) {
+    const float w = label.contentSize().width * label.scaleX();
+    const float x = label.position().x - w * label.anchorPoint().x;
+    return {x, x + w};
+}
+
+const engine::Node* labelWithText(engine::Node* root, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::BMLabel*>(root); label && label->string() == text) return label;
+    for (const auto& child : root->children())
+        if (auto* found = labelWithText(child.get(), text)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// Six-digit scores keep clear of their captions and of each other.
+TEST_F(GameScreen, SixDigitScoresNeverTouchTheirCaptions) {
+    for (int value : {888888, 999999, 111111}) {
+        SCOPED_TRACE(value);
+        TearDown();
+        SetUp();
+        store().setInt("bestscore", value);
+        store().setInt("sessionscore", value);
+        HelloWorld* screen = startResuming();
+        ASSERT_NE(screen, nullptr);
+        const auto* score = labelWithText(screen, "SCORE: ");
+        const auto* best = labelWithText(screen, "BEST:  ");
+        ASSERT_TRUE(score && best);
+        const Span row[] = {spanOf(*score), spanOf(alive(screen->scoreLabel)), spanOf(*best),
+                            spanOf(alive(screen->bestLabel))};
+        // The captions' boxes hold their trailing spaces: boxes that do not
+        // overlap leave a visible gap.
+        for (int k = 0; k + 1 < 4; ++k) EXPECT_LE(row[k].right, row[k + 1].left) << "label " << k;
+        EXPECT_LE(row[3].right, 800.f);
+    }
+}

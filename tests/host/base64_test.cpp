@@ -54,4 +54,21 @@ TEST(Base64, DecoderStopsAtTheFirstCharacterOutsideTheAlphabet) {
     for (const auto& c : cases) EXPECT_EQ(base64::base64_decode(c.text), c.bytes) << c.text;
 }
 
+// A stop anywhere in a long text (inside a group or at its edge, early or
+// late) ends the input there: the result is that of the text before it.
+TEST(Base64, AStopAtAnyPositionEndsTheInputThere) {
+    std::string bytes;
+    for (int i = 0; i < 90; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+    const std::string text = base64::base64_encode(bytes);
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t whole = at / 4 * 3;
+        const size_t partial = at % 4 == 2 ? 1 : at % 4 == 3 ? 2 : 0;
+        for (const char stop : {'=', '\n', '-', '\0'}) {
+            std::string stopped = text;
+            stopped[at] = stop;
+            ASSERT_EQ(base64::base64_decode(stopped), bytes.substr(0, whole + partial)) << "stop at " << at;
+        }
+    }
+}
+
 }  // namespace

@@ -32,4 +32,18 @@ TEST(ResponseEnvelope, CarriesAnyBodyUnchanged) {
     }
 }
 
+// The envelope of an answer holding any control byte, at any offset of a
+// 16-byte block, still parses and gives the answer and the command back.
+TEST(ResponseEnvelope, EscapesEveryControlByteAtEveryOffset) {
+    for (int byte = 0x00; byte < 0x20; ++byte) {
+        for (size_t at = 0; at < 64; ++at) {
+            std::string body(64, 'a');
+            body[at] = static_cast<char>(byte);
+            const std::string envelope = host::makeResponseEnvelope(body, "topscores");
+            ASSERT_EQ(hosttest::jsonMember(envelope, "command"), "topscores") << "byte " << byte << " at " << at;
+            ASSERT_EQ(hosttest::jsonMember(envelope, "data"), body) << "byte " << byte << " at " << at;
+        }
+    }
+}
+
 }  // namespace

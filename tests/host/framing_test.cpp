@@ -52,6 +52,24 @@ TEST_F(Framing, BlanksGoOnlyOutsideStringValues) {
     }
 }
 
+// Nothing outside the path's characters reaches the request line, and no
+// setting can add a header line.
+TEST_F(Framing, PathsAndSettingsThatWouldChangeTheRequestGiveNothing) {
+    for (const char* path : {"@127.0.0.1:18766/steal", "/a\r\nX-Evil: 1", "/a b", "/x?q=1", "/x#f", "/%zz", "",
+                             "relative/path"}) {
+        EXPECT_EQ(javaInvoke::getHTTPRequestData(path, "{}"), "") << path;
+    }
+    EXPECT_NE(javaInvoke::getHTTPRequestData("/Score.svc/Rest/devid;v=1/%41~", "{}"), "");
+    for (const auto& [key, value] : {std::pair{host::Settings::kServiceCredential, "dXNl\r\nX-Evil: 1"},
+                                     std::pair{host::Settings::kServiceUrl, "http://h\r\nX-Evil: 1/"}}) {
+        host::Settings s = host::activeSettings();
+        s.set(key, value);
+        host::setActiveSettings(s);
+        EXPECT_EQ(javaInvoke::getHTTPRequestData("/p", "{}"), "") << key;
+        SetUp();
+    }
+}
+
 TEST(ParseHttpData, TakesTheBodyFromTheEndByCount) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include <httplib.h>
@@ -225,7 +226,40 @@ TestEndpoint::TestEndpoint() : m_impl(std::make_unique<Impl>()) {
             if (a.hold) impl->released.wait(lock, [impl] { return impl->isReleased; });
         }
         res.status = a.status;
-        res.set_content(a.body, "application/json");
+        if (a.trickleMs > 0) {
+            res.set_content_provider(
+                1000, "application/json", [impl, ms = a.trickleMs](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::unique_lock lock(impl->mutex);
+                    if (impl->released.wait_for(lock, std::chrono::milliseconds(ms), [impl] { return impl->isReleased; }))
+                        return false;  // the endpoint is closing
+                    lock.unlock();
+                    return sink.write(offset == 0 ? "{" : " ", 1);
+                });
+        } else if (a.generatedBytes > 0) {
+            const auto chunk = std::make_shared<std::string>(64 * 1024, 'A');
+            auto provide = [chunk, total = a.generatedBytes](size_t offset, httplib::DataSink& sink) {
+                if (offset >= total) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk->data(), std::min(chunk->size(), total - offset));
+            };
+            if (a.chunked) {
+                res.set_chunked_content_provider("application/json", [provide, sent = std::make_shared<size_t>(0)](
+                                                                          size_t, httplib::DataSink& sink) {
+                    const size_t before = *sent;
+                    *sent += 64 * 1024;
+                    return provide(before, sink);
+                });
+            } else {
+                res.set_content_provider(a.generatedBytes, "application/json",
+                                         [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                             return provide(offset, sink);
+                                         });
+            }
+        } else {
+            res.set_content(a.body, "application/json");
+        }
     });
     // One request per connection: a kept-alive connection would hold stop() for seconds.
     impl->server.set_keep_alive_max_count(1);

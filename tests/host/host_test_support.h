@@ -120,6 +120,12 @@ public:
         int status = 200;
         std::string body = R"({"status":"success"})";
         bool hold = false;  // keep the request open until release()
+        // Instead of `body`: this many bytes of "A", sent in 64 KB chunks,
+        // with a Content-Length header unless `chunked`.
+        size_t generatedBytes = 0;
+        bool chunked = false;
+        // Headers at once, then one body byte every this many milliseconds.
+        int trickleMs = 0;
     };
 
     TestEndpoint();

@@ -172,4 +172,112 @@ TEST_F(Exchange, TwoSubscribersEachSeeOnlyTheirOwnTag) {
     m_director->notifications().removeAllObservers(&devkey);
 }
 
+// One deadline for the whole exchange: a server that sends its headers at
+// once and then one body byte at a time is cut off, and the failure body is
+// delivered.
+TEST_F(Exchange, ATrickledBodyIsCutOffAtTheDeadline) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url(), "request_timeout_ms = 600\n"))) return;
+    m_endpoint.answer({.trickleMs = 50});  // 1000 bytes: 50 s in all
+    ASSERT_TRUE(sendAndWait("topscores"));
+    const std::string data = jsonMember(m_seen.back().envelope, "data");
+    EXPECT_EQ(jsonMember(data, "status"), "error") << data;
+    EXPECT_EQ(jsonMember(data, "error"), "the service did not answer in time");
+}
+
+// An answer is read up to a limit and refused past it, whether it declares
+// its length or streams; no log line holds more than a few hundred bytes.
+TEST_F(Exchange, AnAnswerPastTheLimitIsRefusedWhileItIsRead) {
+    struct Case {
+        const char* name;
+        std::string extra;
+        TestEndpoint::Answer answer;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"100 MB declared", "", {.generatedBytes = 100u << 20}, true},
+        {"100 MB streamed", "", {.generatedBytes = 100u << 20, .chunked = true}, true},
+        {"over a set limit", "max_answer_bytes = 100000\n", {.generatedBytes = 100001}, true},
+        {"at a set limit", "max_answer_bytes = 100000\n", {.generatedBytes = 100000}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.reset();
+        if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url(), c.extra))) return;
+        m_endpoint.answer(c.answer);
+        m_log.clear();
+        ASSERT_TRUE(sendAndWait("restore"));
+        const std::string data = jsonMember(m_seen.back().envelope, "data");
+        if (c.refused) {
+            EXPECT_EQ(jsonMember(data, "error"), "the answer of the service is too large") << data.substr(0, 80);
+        } else {
+            EXPECT_EQ(data.size(), c.answer.generatedBytes);
+        }
+        for (const auto& line : m_log.lines()) EXPECT_LT(line.text.size(), 1024u) << line.text.substr(0, 80);
+    }
+}
+
+// A path that would name another server or add header lines, or a
+// credential that would, is refused before anything is sent.
+TEST_F(Exchange, RequestsThatWouldGoElsewhereOrAddHeadersAreRefused) {
+    TestEndpoint other;
+    const std::string otherPort = other.url().substr(other.url().rfind(':') + 1);
+    struct Case {
+        std::string path;
+        std::string credential;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"@127.0.0.1:" + otherPort + "/steal", kCredential, "the request path is not valid"},
+        {"/users.svc/Rest/valid1\r\nX-Evil: 1", kCredential, "the request path is not valid"},
+        {"/users.svc/Rest/valid1 HTTP/1.1", kCredential, "the request path is not valid"},
+        {"users.svc/Rest/valid1", kCredential, "the request path is not valid"},
+        // A CR inside a line of the file stays in the value.
+        {"/users.svc/Rest/valid1", "dGVzdDp0ZXN0MTIz\rX-Evil: 1", "the service credential is not valid"},
+        {"/users.svc/Rest/valid1", "dGVzdDp0\x1bZXN0MTIz", "the service credential is not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_host.reset();
+        const std::string conf = "service_url = " + m_endpoint.url() + "\nservice_credential = " + c.credential + "\n";
+        if (!startHost(hosttest::Jars::Host, conf)) return;
+        const size_t before = m_seen.size();
+        javaInvoke::executeHTTPRequest("login", c.path, "{}");
+        ASSERT_TRUE(stepUntil([&] { return m_seen.size() > before; }));
+        EXPECT_EQ(jsonMember(jsonMember(m_seen.back().envelope, "data"), "error"), c.error);
+    }
+    EXPECT_TRUE(m_endpoint.received().empty());
+    EXPECT_TRUE(other.received().empty());
+}
+
+// Sending never waits for the HTTP client to be made (about 200 ms on the
+// first request once): the client is made on a worker.
+TEST_F(Exchange, SendingDoesNotWaitForTheClient) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    JNIEnv* e = env();
+    jclass probe = e->FindClass("com/qn/nw/ExchangeProbe");
+    ASSERT_NE(probe, nullptr);
+    jmethodID method = e->GetStaticMethodID(probe, "sendReturnsWhileTheClientIsMade", "(Ljava/lang/String;)Z");
+    ASSERT_NE(method, nullptr);
+    jvalue url = hosttest::objectArg(javaString(m_endpoint.url()));
+    EXPECT_TRUE(e->CallStaticBooleanMethodA(probe, method, &url));
+    EXPECT_FALSE(e->ExceptionCheck());
+    e->ExceptionClear();
+    e->DeleteLocalRef(probe);
+}
+
+TEST_F(Exchange, PlainHttpOffThisMachineIsWarnedAbout) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:8765", false}, {"http://localhost:8765", false}, {"http://[::1]:8765", false},
+        {"http://127.1.2.3", false},      {"https://scores.example.net", false},
+        {"http://scores.example.net", true}, {"HTTP://10.0.0.2:8765", true}, {"http://127.0.0.1.example.net", true},
+    };
+    for (const auto& [url, warned] : cases) {
+        const std::string warning = callStaticString("com/qn/nw/ExchangeProbe", "plainHttpWarning",
+                                                     "(Ljava/lang/String;)Ljava/lang/String;",
+                                                     {hosttest::objectArg(javaString(url))});
+        EXPECT_EQ(!warning.empty(), warned) << url << ": " << warning;
+    }
+}
+
 }  // namespace

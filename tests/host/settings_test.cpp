@@ -1,10 +1,16 @@
 // The settings file and its environment overrides, as both sides read them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "engine/director.h"
+#include "host/base64.h"
 #include "host/settings.h"
 #include "host_test_support.h"
 
@@ -94,6 +100,59 @@ TEST(Settings, MissingFileGivesEmptySettings) {
     const Settings s = Settings::load(dir.path() + "/does-not-exist");
     EXPECT_TRUE(s.problems().empty());
     EXPECT_FALSE(s.has("consent"));
+}
+
+// The native reader and the Java host read the same files the same way:
+// each gives the file's .expected description (a non-UTF-8 byte in a
+// comment once made the Java host drop the whole file).
+class SettingsFiles : public hosttest::HostFixture {
+protected:
+    static std::string readAll(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string describe(const Settings& s) {
+        std::string out;
+        for (const auto& [key, value] : s.values()) out += key + "=" + value + "\n";
+        for (const auto& problem : s.problems()) out += "problem: " + problem + "\n";
+        return out;
+    }
+};
+
+TEST_F(SettingsFiles, BothReadersGiveTheSameValuesAndProblems) {
+    if (!startHost()) return;
+    const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../host/testdata/settings";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".conf") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto expectedPath = entry.path();
+        const std::string expected = readAll(expectedPath.replace_extension(".expected"));
+        EXPECT_EQ(describe(Settings::parse(readAll(entry.path()))), expected);
+        const std::string java = base64::base64_decode(callStaticString(
+            "com/qn/nw/SettingsProbe", "describe", "(Ljava/lang/String;)Ljava/lang/String;",
+            {hosttest::objectArg(javaString(entry.path().string()))}));
+        EXPECT_EQ(java, expected);
+    }
+    EXPECT_GT(files, 0) << folder;
+}
+
+TEST_F(SettingsFiles, AFileOthersMayReadIsWarnedAboutOnce) {
+    m_dir.write("gridora.conf", "service_credential = Z3A6YWJjZGVmZ2hp\n");
+    const std::string path = m_dir.path() + "/gridora.conf";
+    for (const mode_t mode : {0600, 0640, 0644}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        m_log.clear();
+        Settings::load(m_dir.path());
+        Settings::load(m_dir.path());
+        size_t warnings = 0;
+        for (const auto& line : m_log.lines()) warnings += line.text.find("readable by others") != std::string::npos;
+        EXPECT_EQ(warnings, mode == 0640 ? 1u : 0u) << "once per file and process";
+    }
 }
 
 }  // namespace

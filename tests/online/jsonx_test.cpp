@@ -2,6 +2,9 @@
 // reachable for other member kinds.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,6 +25,27 @@ TEST(Jsonx, WritesMembersInCallOrderWithoutSpaces) {
     j.addInt("low", -2147483647 - 1);
     EXPECT_EQ(j.getJSON(), R"({"name":"Ann Lee","score":120,"name":"again","zero":0,"low":-2147483648})");
     EXPECT_EQ(j.getJSON(), j.getJSON()) << "reading does not change the builder";
+}
+
+// Every control byte at every offset of a 64-byte value (a fast string scan
+// works on 16-byte blocks, so each position in a block counts) is escaped,
+// and the text parses back to the value.
+TEST(Jsonx, EscapesEveryControlByteAtEveryOffset) {
+    for (int byte = 0x00; byte < 0x20; ++byte) {
+        for (size_t at = 0; at < 64; ++at) {
+            std::string value(64, 'a');
+            value[at] = static_cast<char>(byte);
+            JSONX j;
+            j.add("v", value);
+            const std::string text = j.getJSON();
+            const bool raw = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+            ASSERT_FALSE(raw) << "byte " << byte << " at " << at << " written raw";
+            rapidjson::Document doc;
+            doc.Parse(text.data(), text.size());
+            ASSERT_FALSE(doc.HasParseError()) << "byte " << byte << " at " << at;
+            ASSERT_EQ(std::string(doc["v"].GetString(), doc["v"].GetStringLength()), value);
+        }
+    }
 }
 
 TEST(Jsonx, EscapesStringsAsJsonRequires) {

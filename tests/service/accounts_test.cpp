@@ -1,12 +1,18 @@
 // Accounts: encrypted credential fields (the host's shared vectors), logins
-// and their limits, profiles that never give a password back, reset tokens,
-// and no password in the database files or the log.
+// and their limits, profiles that never give a password back, reset tokens
+// and their mail, and no password in the database files or the log.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "crypto.h"
 #include "host/base64.h"
@@ -215,6 +221,93 @@ TEST(Passwords, HashesAreSaltedAndCheckTheirOwnParameters) {
     for (const char* broken : {"", "pw", "pbkdf2-sha256$", "pbkdf2-sha256$x$a$b", "pbkdf2-sha256$0$AAAA$AAAA",
                                "pbkdf2-sha256$99999999999$AAAA$AAAA"})
         EXPECT_FALSE(verifyPassword("pw", broken)) << broken;
+}
+
+}  // namespace
+}  // namespace service::testing
+
+namespace service::testing {
+namespace {
+
+// A relay that takes one message (or refuses every command after the greeting).
+class FakeRelay {
+public:
+    explicit FakeRelay(bool refuse) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+        ::listen(m_listen, 1);
+        m_thread = std::thread([this, refuse] { serve(refuse); });
+    }
+    ~FakeRelay() {
+        ::shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int port = 0;
+    std::string received;
+
+private:
+    void serve(bool refuse) {
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0) return;
+        auto say = [fd](const char* line) { ::send(fd, line, std::strlen(line), MSG_NOSIGNAL); };
+        say("220 relay\r\n");
+        std::string buffer;
+        bool inData = false;
+        char chunk[1024];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            buffer.append(chunk, static_cast<size_t>(n));
+            size_t end;
+            while ((end = buffer.find(inData ? "\r\n.\r\n" : "\r\n")) != std::string::npos) {
+                const std::string part = buffer.substr(0, end);
+                buffer.erase(0, end + (inData ? 5 : 2));
+                if (inData) {
+                    received = part;
+                    inData = false;
+                    say("250 queued\r\n");
+                } else if (refuse) {
+                    say("554 no\r\n");
+                } else if (part == "DATA") {
+                    inData = true;
+                    say("354 go on\r\n");
+                } else if (part == "QUIT") {
+                    say("221 bye\r\n");
+                    ::close(fd);
+                    return;
+                } else {
+                    say("250 ok\r\n");
+                }
+            }
+        }
+        ::close(fd);
+    }
+    int m_listen = -1;
+    std::thread m_thread;
+};
+
+TEST(Accounts, ResetMailsGoThroughTheRelayOrToTheFolderWhenItRefuses) {
+    for (const bool refuse : {false, true}) {
+        FakeRelay relay(refuse);
+        TestService s([&](Config& c) { c.smtpUrl = "smtp://127.0.0.1:" + std::to_string(relay.port); });
+        const std::string user = s.unique("kim"), mail = user + "@example.com";
+        s.newAccount(user, "pw", mail);
+        ASSERT_TRUE(s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(mail) + R"("})").ok()) << refuse;
+        const bool spooled = std::filesystem::exists(s.folder / "outbox") &&
+                             !std::filesystem::is_empty(s.folder / "outbox");
+        EXPECT_EQ(spooled, refuse);
+        if (!refuse) {
+            EXPECT_NE(relay.received.find("To: " + mail), std::string::npos);
+            EXPECT_NE(relay.received.find("?token="), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/director.h"
 #include "engine/file_utils.h"
+#include "engine/notification_center.h"
 #include "engine/scheduler.h"
 #include "engine_fixture.h"
 #include "ui/graphics_base.h"
@@ -157,6 +158,43 @@ TEST_F(GraphicsBaseTest, ZoomedDialogClearsTheFlagAtOnceAndGoesAfterItsAnimation
     EXPECT_FALSE(screen->bDialogOpen);
     stepFrames(18);  // 0.3 s
     EXPECT_FALSE(weak);
+}
+
+// The caller of removeDialogZoomed need not be the dialog's ancestor, and
+// may be gone before the animation ends.
+TEST_F(GraphicsBaseTest, ZoomedDialogOutlivesACallerThatGoesFirst) {
+    auto dialog = engine::makeRef<GraphicsBase>();
+    ASSERT_TRUE(dialog->initBase(800, 1280));
+    screen->addChild(dialog, 10000);
+    engine::WeakRef<GraphicsBase> weak(dialog.get());
+    dialog.reset();
+    {
+        auto caller = engine::makeRef<Screen>();
+        ASSERT_TRUE(caller->init());
+        caller->removeDialogZoomed(weak.get());
+    }
+    stepFrames(18);
+    EXPECT_FALSE(weak);
+}
+
+// A screen that subscribed under names it never recorded is still
+// unsubscribed when it goes: no post reaches a destroyed screen.
+TEST_F(GraphicsBaseTest, DestroyedScreenReceivesNoPosts) {
+    int delivered = 0;
+    auto& centre = director().notifications();
+    {
+        auto listener = engine::makeRef<Screen>();
+        ASSERT_TRUE(listener->init());
+        listener->observer = listener.get();
+        listener->observedNames.push_back("userloggedin");
+        for (const char* name : {"userloggedin", "httpresponse", "updatescore"})
+            centre.addObserver(listener.get(), name, [&delivered](const auto&) { ++delivered; });
+        centre.post("httpresponse", "{}");
+        EXPECT_EQ(delivered, 1);
+    }
+    for (const char* name : {"userloggedin", "httpresponse", "updatescore"}) centre.post(name, "1");
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(centre.observerCount(), 0u);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ constexpr std::array kLooks{
     Look{"pill-button", lookPillButton},
     Look{"panel", lookPanel},
     Look{"icon", lookIcon},
+    Look{"swatch", lookSwatch},
+    Look{"app-icon", lookAppIcon},
+    Look{"promo", lookPromo},
+    Look{"snowflake", lookSnowflake},
     Look{"copy", nullptr, lookCopy},
     Look{"bitmap-font", nullptr, lookBitmapFont},
 };

@@ -26,7 +26,7 @@ struct Look {
 const Look* findLook(std::string_view name);
 std::vector<std::string_view> lookNames();
 
-// Picture looks (looks_board.cpp, looks_scenes.cpp, looks_buttons.cpp).
+// Picture looks (looks_board.cpp, looks_scenes.cpp, looks_buttons.cpp, looks_side.cpp).
 void lookBlock(Canvas&, const Params&, FontLibrary&);
 void lookCell(Canvas&, const Params&, FontLibrary&);
 void lookBoard(Canvas&, const Params&, FontLibrary&);
@@ -37,6 +37,11 @@ void lookRoundButton(Canvas&, const Params&, FontLibrary&);
 void lookPillButton(Canvas&, const Params&, FontLibrary&);
 void lookPanel(Canvas&, const Params&, FontLibrary&);
 void lookIcon(Canvas&, const Params&, FontLibrary&);
+// Side screens (looks_side.cpp).
+void lookSwatch(Canvas&, const Params&, FontLibrary&);
+void lookAppIcon(Canvas&, const Params&, FontLibrary&);
+void lookPromo(Canvas&, const Params&, FontLibrary&);
+void lookSnowflake(Canvas&, const Params&, FontLibrary&);
 
 // File looks (looks_files.cpp).
 void lookCopy(const AssetEntry&, const std::string&, FontLibrary&);

@@ -38,6 +38,9 @@ GraphicsBase::GraphicsBase() = default;
 
 GraphicsBase::~GraphicsBase() {
     removeCallback();
+    // Observers are plain pointers: whatever this screen subscribed to, and
+    // under whichever names it recorded, no post may reach it once it is gone.
+    if (Director::exists()) Director::get().notifications().removeAllObservers(this);
     // The pictures of a closed screen go as soon as nothing draws them.
     if (Director::exists()) Director::get().requestTexturePurge();
 }
@@ -201,9 +204,12 @@ void GraphicsBase::removeMessageBubble(Node* node) {
 void GraphicsBase::removeDialogZoomed(GraphicsBase* dialog) {
     if (!dialog) return;
     if (auto* opener = dialog->parentScreen.get()) opener->bDialogOpen = false;
+    // The caller may go before the animation ends (it need not be the
+    // dialog's ancestor): the last step needs only the dialog it runs on.
     dialog->runAction(engine::Sequence::create(
-        {engine::ScaleTo::create(0.3f, 0.1f),
-         engine::CallFuncN::create([this](Node* n) { removeDialogZoomedDone(n); })}));
+        {engine::ScaleTo::create(0.3f, 0.1f), engine::CallFuncN::create([](Node* n) {
+             if (auto* d = static_cast<GraphicsBase*>(n)) d->removeDialogZoomedDone(n);
+         })}));
 }
 
 void GraphicsBase::removeDialogZoomedDone(Node* node) {
@@ -233,15 +239,17 @@ void GraphicsBase::updateLabelText(engine::BMLabel* label, double target, int st
     updateLabel(0.f);
 }
 
-void GraphicsBase::updateLabel(float) {
-    auto* label = countLabelBM.get();
+std::string GraphicsBase::nextCountText(bool& finished) {
     fCountSteps -= 1.f;
-    if (fCountSteps != 0.f) {
-        if (label) label->setString(formatRounded(fCountTarget - fCountStep * fCountSteps));
-        return;
-    }
-    unschedule(kCountKey);
-    if (label) label->setString(formatRounded(fCountTarget));
+    finished = fCountSteps == 0.f;
+    return formatRounded(finished ? fCountTarget : fCountTarget - fCountStep * fCountSteps);
+}
+
+void GraphicsBase::updateLabel(float) {
+    bool finished = false;
+    const std::string text = nextCountText(finished);
+    if (finished) unschedule(kCountKey);
+    if (auto* label = countLabelBM.get()) label->setString(text);
 }
 
 std::string GraphicsBase::getBackupData() { return {}; }

@@ -1,6 +1,7 @@
 // The application delegate: configures the engine at launch, chooses the
 // first scene, and stops and restarts the frame loop and music when the
-// program goes to the background and comes back.
+// program goes to the background and comes back. Going to the background and
+// ending both save the game first: a phone ends background programs at will.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationWillTerminate() override;
     void initContextAttributes() override;
 };
 
@@ -29,13 +31,6 @@ enum class FirstScene { Loading, CrossPromotion };
 // advertising is supported and the promotion is ready.
 FirstScene chooseFirstScene(bool adSupported, const std::function<bool()>& isAdReady,
                             const std::function<std::string()>& queryConsent);
-
-// The cross-promotion screen, once a build provides one; until then the
-// promotion is never ready and start-up goes straight to loading.
-struct CrossPromotion {
-    static std::function<bool()> isAdReady;
-    static std::function<engine::RefPtr<engine::Scene>()> scene;
-};
 
 }  // namespace app
 

@@ -6,12 +6,19 @@
 #include "engine/scene.h"
 #include "ui/graphics_base.h"
 
+class LeaderboardScene;
+
 class SplashScene : public GraphicsBase {
 public:
     static engine::RefPtr<engine::Scene> scene();
     ~SplashScene() override;
     bool init() override;
     void changeMainScene(float dt);
+
+    // The background leaderboard instance, kept for the rest of the process.
+    static engine::RefPtr<LeaderboardScene> leaderboard;
+    // It goes with the program, before the engine it listens on.
+    static void releaseLeaderboard();
 
     // Delay before the game screen replaces the loading screen.
     static constexpr float kHandOverDelay = 1.0f;

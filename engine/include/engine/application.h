@@ -20,6 +20,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+    // The program is about to end (window closed, the system's quit, the
+    // engine's end): called once, before anything is torn down.
+    virtual void applicationWillTerminate() {}
     // Drawing-surface attributes to ask the platform for.
     virtual void initContextAttributes();
 

@@ -57,10 +57,11 @@ public:
 
     const EngineConfig& config() const { return m_config; }
 
-    // The drawing view. createView makes a window, or an offscreen view when headless.
+    // The drawing view. createView makes a window, or an offscreen view when
+    // headless; a window is shrunk to fit the screen unless `exactSize`.
     View* view() const;
     void setView(std::unique_ptr<View> view);
-    std::unique_ptr<View> createView(const std::string& title, int width, int height) const;
+    std::unique_ptr<View> createView(const std::string& title, int width, int height, bool exactSize = false) const;
     void setDesignResolution(float width, float height);  // exact fit
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
@@ -77,6 +78,12 @@ public:
     size_t sceneCount() const;
     void end();  // the program ends after this frame
     bool isEnding() const { return m_ending; }
+    // Tells the application once that the program ends, while every scene
+    // still stands. The step that saw end() does it; a launcher whose run
+    // ended otherwise (its frames ran out) calls it before tearing down.
+    void finish();
+    // The scene stack, bottom first.
+    const std::vector<RefPtr<Scene>>& scenes() const { return m_stack; }
 
     // Frame loop state (background stops it).
     void stopAnimation() { m_animating = false; }
@@ -86,7 +93,13 @@ public:
     // One frame at the frame interval. Does nothing to the scene while
     // animation is stopped, except that input (and the hooks) still run.
     void step(bool draw);
+    // One frame that advances the clock by `seconds` (a window's real time).
+    void step(bool draw, double seconds);
     void queueInput(InputEvent event);
+    // Sees every input event just before it is dispatched, and may adjust it
+    // (a session recorder); none by default.
+    using InputObserver = std::function<void(InputEvent&)>;
+    void setInputObserver(InputObserver observer) { m_inputObserver = std::move(observer); }
     using FrameHook = std::function<void()>;
     uint64_t addFrameHook(FrameHook hook);
     void removeFrameHook(uint64_t id);
@@ -95,6 +108,11 @@ public:
 
     // Window mode: poll events, step, present and wait out the frame until end().
     int runWindowLoop();
+    // One frame of that loop; false once the program ends or without a
+    // window. The clock follows real time, at most kMaxFrameTime a frame so
+    // a stall does not jump the game; a minimised window is not drawn.
+    bool runWindowFrame();
+    static constexpr double kMaxFrameTime = 0.1;
 
     // Keeps an object alive until the current step has finished.
     void releaseLater(RefPtr<Ref> object);
@@ -128,11 +146,18 @@ private:
     void handleInput(const InputEvent& e);
     void draw();
 
+    struct WindowLoop;
+    struct WindowLoopDelete {
+        void operator()(WindowLoop* loop) const;
+    };
+    std::unique_ptr<WindowLoop, WindowLoopDelete> m_windowLoop;
+
     EngineConfig m_config;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<View> m_view;
     std::vector<RefPtr<Scene>> m_stack;
     std::vector<InputEvent> m_input;
+    InputObserver m_inputObserver;
     std::vector<RefPtr<Ref>> m_releasePool;
     struct SceneChange;
     std::vector<SceneChange> m_pendingChanges;
@@ -145,6 +170,7 @@ private:
     void* m_javaVM = nullptr;
     bool m_animating = true;
     bool m_ending = false;
+    bool m_finished = false;
     bool m_inStep = false;
     bool m_purgeTextures = false;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -38,7 +39,13 @@ struct KeyEvent {
 struct AppEvent {
     enum Kind { Background, Foreground, Quit } kind = Quit;
 };
-using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent>;
+// Typing into the focused edit box: text as the keyboard composed it (UTF-8),
+// or one of the two editing keys.
+struct TextEvent {
+    enum Kind { Insert, Backspace, Return } kind = Insert;
+    std::string text;
+};
+using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent, TextEvent>;
 
 // All-at-once touch interface: every touch of the event in one list.
 struct TouchesListener {
@@ -52,6 +59,9 @@ struct TouchListener {
     std::function<bool(Touch&)> began;
     std::function<void(Touch&)> moved, ended, cancelled;
     bool swallow = false;
+    // Asked before the listeners of its node's descendants, not after them: a
+    // scrolling container watches touches that buttons inside it claim.
+    bool beforeDescendants = false;
 };
 
 struct KeyListener {
@@ -75,6 +85,10 @@ public:
     ListenerId addKeyListener(Node* owner, KeyListener listener);
     void removeListener(ListenerId id);
     void removeListeners(Node* owner);  // called by the node's destructor
+
+    // The touch goes on to `keeper` alone: the other one-touch listeners that
+    // claimed it hear it cancelled now. A drag taking over from a button.
+    void takeTouch(int touchId, ListenerId keeper);
 
     // Dispatch into the given root (the running scene). Safe against listeners
     // that remove themselves, others or their node during dispatch.

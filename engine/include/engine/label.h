@@ -33,6 +33,7 @@ public:
     const std::string& fontFile() const { return m_fontFile; }
     float fontSize() const { return m_fontSize; }
     void setTextColor(Color4 c);
+    Color4 textColor() const { return m_textColor; }
     void setAlignment(HAlign h, VAlign v);
     void setBox(Size box);
 

@@ -25,6 +25,9 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     void setCallback(Callback cb) { m_callback = std::move(cb); }
+    // Swaps the normal and selected pictures (a tab drawn as chosen).
+    void setNormalImage(const std::string& file) { setImage(0, file); }
+    void setSelectedImage(const std::string& file) { setImage(1, file); }
     // Runs the callback (if enabled); what a tap does.
     void activate();
 
@@ -39,6 +42,7 @@ public:
 protected:
     MenuItemImage() = default;
     void showState();
+    void setImage(int state, const std::string& file);
 
     std::string m_files[3];
     RefPtr<Sprite> m_images[3];  // children, one visible at a time

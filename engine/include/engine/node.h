@@ -122,10 +122,17 @@ public:
     Rect boundingBox() const;  // in the parent's space
 
     // Drawing: visit draws this node between its negative-z and other children.
-    void visit(RenderContext& ctx, const Affine& parentWorld, float parentOpacity);
+    virtual void visit(RenderContext& ctx, const Affine& parentWorld, float parentOpacity);
     virtual void draw(RenderContext& ctx, const Affine& world, float opacity);
 
     virtual NodeInfo info() const;
+
+    // Whether a touch at this world point may reach listeners below this node
+    // (a clipping node refuses touches outside its rectangle).
+    virtual bool passesTouchAt(Vec2 world) const {
+        (void)world;
+        return true;
+    }
 
     // Order of arrival, for stable draw order among equal z.
     uint64_t arrivalOrder() const { return m_arrival; }

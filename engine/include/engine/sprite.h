@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/node.h"
@@ -26,6 +27,13 @@ public:
     // three times faster: it matters for full-screen backgrounds.
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
+    // The one colour of a picture whose pixels are all alike (found when it
+    // loads), and repainting its pixels in another colour: the renderer draws
+    // such a picture faded or tinted by repainting it, not by modulating it.
+    const std::optional<Color4>& uniformColor() const { return m_uniform; }
+    void setUniformColor(std::optional<Color4> c) { m_uniform = m_painted = c; }
+    // False when the pixels cannot be written; nothing to do when they show `c` already.
+    bool paintUniform(Color4 c) const;
     SDL_Texture* handle() const { return m_handle; }
 
     // Takes ownership of the SDL texture.
@@ -48,6 +56,8 @@ private:
     std::string m_file;
     bool m_placeholder = false;
     bool m_opaque = false;
+    std::optional<Color4> m_uniform;
+    mutable std::optional<Color4> m_painted;  // what the pixels show now
 };
 
 class Sprite : public Node {

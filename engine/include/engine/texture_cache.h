@@ -1,5 +1,6 @@
 // Loaded textures by file name. A purge drops every texture that only the
-// cache still holds.
+// cache still holds; the decoded pictures behind them may stay in a
+// picture cache below, so a screen opened again decodes nothing.
 #pragma once
 
 #include <memory>
@@ -13,10 +14,12 @@ struct SDL_Renderer;
 namespace engine {
 
 class FileUtils;
+class PictureCache;
 
 class TextureCache {
 public:
-    TextureCache(FileUtils& files, SDL_Renderer* renderer);
+    // `pictures`, when given, must outlive the cache.
+    TextureCache(FileUtils& files, SDL_Renderer* renderer, PictureCache* pictures = nullptr);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -31,6 +34,7 @@ public:
 private:
     FileUtils& m_files;
     SDL_Renderer* m_renderer;
+    PictureCache* m_pictures;
     std::unordered_map<std::string, RefPtr<Texture>> m_textures;
 };
 

@@ -14,8 +14,11 @@ class KeyValueFile;  // the SQLite file behind a store
 
 class UserDefault {
 public:
-    // Opens (creating if needed) the store at `path`. A store that cannot be
-    // opened logs once and works in memory, so the game still runs.
+    // Opens (creating if needed) the store at `path`. A file that can be read
+    // but not written is read and new values are kept in memory; a damaged
+    // file is moved aside (its new name is logged) and a fresh one started;
+    // a place that cannot hold the file leaves the store in memory. Each of
+    // these is logged once, so the game still runs.
     explicit UserDefault(const std::string& path);
     ~UserDefault();
     UserDefault(const UserDefault&) = delete;
@@ -27,6 +30,8 @@ public:
     bool getBool(const std::string& key, bool def = false) const;
     std::string getString(const std::string& key, const std::string& def = {}) const;
     bool hasKey(const std::string& key) const;
+    // The text under `key`; nothing when it is missing or holds a number.
+    std::optional<std::string> getText(const std::string& key) const;
 
     void setInt(const std::string& key, int value);
     void setDouble(const std::string& key, double value);
@@ -35,7 +40,7 @@ public:
     void setString(const std::string& key, const std::string& value);
     void remove(const std::string& key);
 
-    bool isPersistent() const;  // false when it fell back to memory
+    bool isPersistent() const;  // false when sets stay in memory (read-only or no file)
 
     // Sets made while a Batch lives are committed together when it ends:
     // values that belong together (the three scores) cost one durable write.
@@ -67,7 +72,9 @@ public:
     SecretStore& operator=(const SecretStore&) = delete;
 
     std::optional<std::string> get(const std::string& key) const;
-    void set(const std::string& key, const std::string& value);
+    // True once the value is committed to the file; false while it is kept
+    // in memory only (the file is unusable or the write failed).
+    bool set(const std::string& key, const std::string& value);
     void remove(const std::string& key);
 
 private:

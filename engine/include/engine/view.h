@@ -15,9 +15,21 @@ struct SDL_Surface;
 
 namespace engine {
 
+// The largest size of the shape of `wanted` that fits in `area`, never above
+// `wanted` itself; at least 1 × 1.
+struct PixelSize {
+    int width = 0, height = 0;
+    friend bool operator==(PixelSize, PixelSize) = default;
+};
+PixelSize fitInside(PixelSize wanted, PixelSize area);
+
 class View {
 public:
-    static std::unique_ptr<View> createWindow(const std::string& title, int width, int height);
+    // A resizable window of that size, or (unless `exactSize`) of the largest
+    // size with its shape that fits the display's usable area (title bar and
+    // borders included).
+    static std::unique_ptr<View> createWindow(const std::string& title, int width, int height,
+                                              bool exactSize = false);
     static std::unique_ptr<View> createOffscreen(int width, int height);
     ~View();
     View(const View&) = delete;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,9 +27,21 @@ struct AutoplayStats {
     bool ok = false;  // false: the game stopped responding as the bot expected
 };
 
+// How the bot steps frames and how fast it plays. The default plays as fast
+// as the rules run (a move a frame); in a window a person watches it.
+struct AutoplayPace {
+    std::function<void()> step;  // one frame; none: a headless step
+    int framesBetweenMoves = 0;  // waits before each move
+    int dragSteps = 0;           // frames of finger movement; 0: down, move and up in one frame
+
+    // The pace for a window: about three moves a second, each a visible drag.
+    static AutoplayPace watchable(std::function<void()> step);
+};
+
 class Autoplay {
 public:
-    explicit Autoplay(engine::Director& director) : m_director(director) {}
+    explicit Autoplay(engine::Director& director, AutoplayPace pace = {})
+        : m_director(director), m_pace(std::move(pace)) {}
 
     // The game screen of the running scene, or null.
     HelloWorld* findGame() const;
@@ -44,12 +57,18 @@ public:
 private:
     bool tapPlayButton(HelloWorld& screen);
     void touch(engine::TouchPhase phase, float x, float y);
+    void frame();
+    // Steps frames until the condition holds, at most `maxFrames`; false
+    // when it does not, or when the program ends.
+    template <class Condition>
+    bool waitFor(const Condition& condition, int maxFrames);
 
     engine::Director& m_director;
+    AutoplayPace m_pace;
 };
 
 // The launcher's entry: plays `games` games and prints each score and move
 // count, then the rate. Returns whether every game finished.
-bool runAutoplay(engine::Director& director, int games, std::FILE* out);
+bool runAutoplay(engine::Director& director, int games, std::FILE* out, AutoplayPace pace = {});
 
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "game/board.h"
 #include "game/pieces.h"
@@ -38,6 +39,15 @@ inline constexpr int kLiftAbove = 100;
 
 // Whether a touch at the truncated location (tx, ty) picks up the piece.
 bool touchHitsPiece(int tx, int ty, const PieceBox& box);
+
+// The scale the tray draws its pieces at (about the layer's bottom-left corner).
+inline constexpr float kTrayScale = 0.75f;
+
+// Which tray piece a touch picks up, or -1. The pick-up boxes are large
+// enough to overlap their neighbours, so when several hold the touch the
+// piece whose drawn area holds it wins, else the one whose drawn centre is
+// nearest; equal distances go to the earlier slot.
+int pickPiece(int tx, int ty, std::span<const PieceBox> tray);
 
 // Where a lifted piece's layer goes for a finger at the truncated (tx, ty).
 Point dragLayerPosition(int tx, int ty, float w);

@@ -119,6 +119,13 @@ public:
     void restore();
     static int getCode(const std::string& name);
 
+    // Leaving (background, or the program ends): the scores and the position
+    // are stored as the pause stores them, with nothing else of the pause. A
+    // finished game stores only its end (see finishGame).
+    void saveOnLeaving();
+    // Every game screen in the scene stack saves, the running one or not.
+    static void saveAllOnLeaving();
+
     // For the bot, tests and benchmarks: the board as the rules see it, and
     // where its cell pictures are.
     game::Grid gridState() const;
@@ -151,6 +158,9 @@ private:
     void storeScores();
     void openDialog(engine::RefPtr<GraphicsBase> dialog);
     void setCellPicture(CellDetail* cell, const std::string& file);
+    // A finished game is never resumed: the saved game is cleared and the
+    // stored session score is 0, in one write; best score and XP are kept.
+    void finishGame();
 
     game::BoardGeometry m_geometry;
     // A release that breaks lines scores several times; its score writes are
@@ -158,4 +168,5 @@ private:
     // committed transaction).
     bool m_deferScoreWrites = false;
     bool m_scoreWritePending = false;
+    bool m_gameFinished = false;
 };

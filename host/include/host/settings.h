@@ -4,13 +4,16 @@
 // overrides each key. The Java host (com.qn.nw.HostSettings) reads the same
 // file by the same rules, so both sides always agree.
 //
-// File format, one setting a line:
-//   # a comment (a line whose first non-blank character is '#')
+// File format, one setting a line (bytes; a UTF-8 byte-order mark at the
+// start is skipped):
+//   # a comment (a line whose first non-blank character is '#'), any bytes
 //   key = value
 // The key and the value are trimmed of blanks (spaces, tabs, CR); the value is
 // everything after the first '=', so Base64 padding stays intact. No quoting,
 // no escapes. A later line wins over an earlier one with the same key. Lines
-// without '=' or with an empty key are skipped and noted in problems().
+// that are not UTF-8, lack '=' or have an empty key are skipped and noted in
+// problems(). A file that others than its owner may read is warned about.
+// host/testdata/settings/ holds files both readers are tested with.
 // Override: GRIDORA_<KEY in upper case>, e.g. GRIDORA_SERVICE_URL; a variable
 // that is unset or empty leaves the file's value.
 //
@@ -36,7 +39,9 @@ public:
     static constexpr const char* kKey2 = "key2";                              // LoginDialog::delement
     static constexpr const char* kConsent = "consent";                        // QueryConsent's answer
     static constexpr const char* kConnectTimeoutMs = "connect_timeout_ms";
-    static constexpr const char* kRequestTimeoutMs = "request_timeout_ms";
+    static constexpr const char* kRequestTimeoutMs = "request_timeout_ms";  // the whole exchange
+    static constexpr const char* kMaxAnswerBytes = "max_answer_bytes";      // longer answers are refused
+    static constexpr const char* kCrossPromotion = "cross_promotion";      // "1": start-up finds the promotion
 
     // <dataDir>/gridora.conf (a missing file is no error), then the environment.
     static Settings load(const std::string& dataDir);
@@ -60,6 +65,7 @@ public:
     std::string key2() const { return get(kKey2); }
 
     const std::vector<std::string>& problems() const { return m_problems; }
+    const std::map<std::string, std::string, std::less<>>& values() const { return m_values; }
 
     static std::string environmentName(std::string_view key);  // "GRIDORA_SERVICE_URL"
 

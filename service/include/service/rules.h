@@ -18,6 +18,7 @@ struct Config {
     std::string key1, key2;  // the credential cipher's key strings
     int passwordIterations = 600'000;
     std::string outboxDir;   // reset mails are written here, one file each
+    std::string smtpUrl;     // "smtp://host:port": a relay to try first
     std::string resetUrl = "http://127.0.0.1:8765/reset";  // the page the mail links to
     std::string mailFrom = "Gridora <no-reply@localhost>";
     int resetMinutes = 60;

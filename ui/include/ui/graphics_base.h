@@ -16,6 +16,12 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 
+// One coin of the coin burst.
+class stardetail : public engine::Ref {
+public:
+    engine::WeakRef<engine::Sprite> sprite;
+};
+
 class GraphicsBase : public engine::Layer {
 public:
     using ButtonCallback = std::function<void(engine::Node* sender)>;
@@ -63,6 +69,21 @@ public:
     void updateLabelText(engine::BMLabel* label, double target, int steps);
     void updateLabel(float dt);
 
+    // Timed effects any screen can start on itself.
+    void updateLabelText1(engine::Label* label, float target, int steps);  // counts 0 → target
+    void updateLabel1(float dt);
+    void showSnowFlakes();
+    void randomSnow(float dt);
+    void spriteMoveFinished(engine::Node* node);
+    void stopSnowFalling();
+    void showStarBurstIncrement(float x, float y, const std::string& caption, int size, int target);
+    void newanimation(float dt);
+    void Drawstar();
+    void movestar(float dt);
+    void movedone1(engine::Node* node);
+    // An endless sweep of the sprite across the screen; types 1 to 4.
+    void animateGraphics1(engine::Sprite* sprite, float t1, float t2, int type);
+
     // Hooks, in slot order.
     virtual std::string getBackupData();
     virtual bool restoreData(std::string text);
@@ -89,23 +110,28 @@ public:
     int nNextZ = 0;
     bool bDialogOpen = false;
     engine::WeakRef<GraphicsBase> parentScreen;
-    // Snow lists (visual effects); created when snow starts.
-    std::unique_ptr<std::vector<engine::RefPtr<engine::Texture>>> snowTextures;
-    std::unique_ptr<std::vector<engine::WeakRef<engine::Node>>> snowFlakes;
+    // Snow lists (visual effects); created when snow starts. The screen owns
+    // the flakes through its children; the list only finds them again.
+    std::unique_ptr<std::vector<std::string>> snowTextures;
+    std::unique_ptr<std::vector<engine::WeakRef<engine::Sprite>>> snowFlakes;
     int nSnowTicks = 0;
     std::vector<std::string> observedNames;
     float fCountTarget = 0.f, fCountStep = 0.f, fCountSteps = 0.f;
     engine::WeakRef<engine::Label> countLabelTTF;
     const void* observer = nullptr;
     engine::WeakRef<engine::BMLabel> countLabelBM;
-    engine::WeakRef<engine::Label> burstCountLabel, burstCaption;
+    engine::WeakRef<engine::BMLabel> burstCountLabel;
+    engine::WeakRef<engine::Label> burstCaption;
     int nBurstValue = 0, nBurstTarget = 0;
-    std::vector<engine::WeakRef<engine::Node>> starList;
+    std::vector<engine::RefPtr<stardetail>> starList;
 
 protected:
     // Adds a widget by the z-order rule.
     void addWidget(engine::RefPtr<engine::Node> widget, engine::Node* parent);
     void resetScreenState();
+    // One step of the count both counting labels share: the text to show, and
+    // whether the count has reached its target with it.
+    std::string nextCountText(bool& finished);
     // A bubble's life: rise by `distance` over `duration`, then leave the screen.
     void riseAndRemove(engine::Node* bubble, float duration, float distance);
 };

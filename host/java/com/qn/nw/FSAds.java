@@ -155,9 +155,16 @@ public final class FSAds {
         HostLog.record("showAppDownload", packageId, market);
     }
 
-    /** The host's own file folder, <data dir>/host, created on demand; empty without a data folder. */
+    /**
+     * The host's own file folder, <data dir>/host, created on demand; empty without a data folder.
+     * With "cross_promotion = 1" it is the folder of the packaged promotion pictures instead
+     * (system property gridora.promotion.dir): a phone's host fetches them into its folder.
+     */
     public static String getFileDir() {
-        String dataDir = current().dataDir;
+        Session s = current();
+        String promotion = System.getProperty("gridora.promotion.dir", "");
+        if ("1".equals(s.settings.get(HostSettings.CROSS_PROMOTION, "0")) && !promotion.isEmpty()) return promotion;
+        String dataDir = s.dataDir;
         if (dataDir.isEmpty()) return "";
         Path dir = Path.of(dataDir, "host").toAbsolutePath();
         try {

@@ -14,7 +14,31 @@ final class HostLog {
     private HostLog() {}
 
     static void info(String text) {
-        if (!QUIET) System.err.println("[FSAds] " + text);
+        if (!QUIET) System.err.println("[FSAds] " + escape(text));
+    }
+
+    /** Control characters as \\n, \\r, \\t or \\uXXXX: a logged text (a path, a tag) cannot forge lines. */
+    static String escape(String text) {
+        StringBuilder out = null;
+        for (int i = 0; i < text.length(); i++) {
+            char c = text.charAt(i);
+            boolean control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+            if (!control) {
+                if (out != null) out.append(c);
+                continue;
+            }
+            if (out == null) out = new StringBuilder(text.length() + 16).append(text, 0, i);
+            if (c == '\n') {
+                out.append("\\n");
+            } else if (c == '\r') {
+                out.append("\\r");
+            } else if (c == '\t') {
+                out.append("\\t");
+            } else {
+                out.append(String.format("\\u%04x", (int) c));
+            }
+        }
+        return out == null ? text : out.toString();
     }
 
     /** Records "name(arg, ...)", texts in double quotes. */

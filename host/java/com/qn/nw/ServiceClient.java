@@ -5,8 +5,14 @@
 // "error":...}, so a waiting screen shows its failure message instead of
 // waiting for ever. Deliveries happen on HTTP threads; FSAds queues them for
 // the main thread.
+//
+// Bounds: one deadline covers the whole exchange (connect, headers, body);
+// an answer is read up to a size limit and refused past it, never held whole
+// first. A path or credential that could change where the request goes or
+// what its header lines say is refused before anything is sent.
 package com.qn.nw;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.net.ConnectException;
 import java.net.URI;
@@ -15,13 +21,22 @@ import java.net.http.HttpConnectTimeoutException;
 import java.net.http.HttpRequest;
 import java.net.http.HttpResponse;
 import java.net.http.HttpTimeoutException;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.time.Duration;
-import java.util.concurrent.CompletionException;
+import java.util.List;
+import java.util.Locale;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CompletionStage;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.Flow;
+import java.util.concurrent.RejectedExecutionException;
 import java.util.concurrent.ThreadFactory;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Supplier;
 
 final class ServiceClient {
     interface Delivery {
@@ -30,22 +45,36 @@ final class ServiceClient {
 
     static final int DEFAULT_CONNECT_TIMEOUT_MS = 5000;
     static final int DEFAULT_REQUEST_TIMEOUT_MS = 15000;
+    // Far above any answer of the protocol (a backup is a few kilobytes).
+    static final int DEFAULT_MAX_ANSWER_BYTES = 4 * 1024 * 1024;
+
+    static final String TOO_LARGE = "the answer of the service is too large";
+    static final String TOO_SLOW = "the service did not answer in time";
 
     private final String baseUrl;
     private final String credential;
     private final Duration requestTimeout;
+    private final int maxAnswerBytes;
     private final Delivery delivery;
     private final ExecutorService executor;
     private final Duration connectTimeout;
-    private HttpClient client;  // made on the first request: it costs start-up time
+    private final CompletableFuture<HttpClient> client;  // made on a worker at start: it costs ~200 ms
 
     ServiceClient(HostSettings settings, Delivery delivery) {
+        this(settings, delivery, null);
+    }
+
+    /** `factory` stands in for the HTTP client's construction (tests); null: the real one. */
+    ServiceClient(HostSettings settings, Delivery delivery, Supplier<HttpClient> factory) {
         String url = settings.get(HostSettings.SERVICE_URL, "");
         while (url.endsWith("/")) url = url.substring(0, url.length() - 1);
         this.baseUrl = url;
         this.credential = settings.get(HostSettings.SERVICE_CREDENTIAL, "");
         this.requestTimeout = Duration.ofMillis(
             Math.max(1, settings.getInt(HostSettings.REQUEST_TIMEOUT_MS, DEFAULT_REQUEST_TIMEOUT_MS)));
+        this.connectTimeout = Duration.ofMillis(
+            Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
+        this.maxAnswerBytes = Math.max(1, settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES));
         this.delivery = delivery;
         AtomicInteger count = new AtomicInteger();
         ThreadFactory daemons = task -> {
@@ -54,39 +83,124 @@ final class ServiceClient {
             return t;
         };
         this.executor = Executors.newCachedThreadPool(daemons);
-        this.connectTimeout = Duration.ofMillis(
-            Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
+        Supplier<HttpClient> make = factory != null ? factory : this::makeClient;
+        this.client = CompletableFuture.supplyAsync(make, executor);
+        warnIfPlain(url);
     }
 
-    private synchronized HttpClient client() {
-        if (client == null) {
-            client = HttpClient.newBuilder()
-                .version(HttpClient.Version.HTTP_1_1)
-                .followRedirects(HttpClient.Redirect.NEVER)
-                .connectTimeout(connectTimeout)
-                .executor(executor)
-                .build();
+    private HttpClient makeClient() {
+        return HttpClient.newBuilder()
+            .version(HttpClient.Version.HTTP_1_1)
+            .followRedirects(HttpClient.Redirect.NEVER)
+            .connectTimeout(connectTimeout)
+            .executor(executor)
+            .build();
+    }
+
+    // The credential travels in a header: over plain HTTP anyone on the way
+    // reads it. Loopback (a local service) never leaves the machine.
+    private static void warnIfPlain(String url) {
+        String warning = plainHttpWarning(url);
+        if (warning != null) HostLog.info(warning);
+    }
+
+    /** The start-up warning for a plain http:// address off this machine, or null. */
+    static String plainHttpWarning(String url) {
+        if (url.isEmpty()) return null;
+        try {
+            URI uri = URI.create(url);
+            if (!"http".equalsIgnoreCase(uri.getScheme())) return null;
+            String host = uri.getHost() == null ? "" : uri.getHost().toLowerCase(Locale.ROOT);
+            if (isLoopback(host)) return null;
+            return "warning: the service address is plain http to " + host
+                + ": the credential and the answers travel unencrypted; use https://";
+        } catch (IllegalArgumentException e) {
+            return null;  // refused with each request (buildRequest)
         }
-        return client;
+    }
+
+    static boolean isLoopback(String host) {
+        if (host.equals("localhost") || host.equals("[::1]") || host.equals("::1")) return true;
+        String[] parts = host.split("\\.", -1);
+        if (parts.length != 4 || !parts[0].equals("127")) return false;
+        for (String p : parts) {
+            if (p.isEmpty() || p.length() > 3 || !p.chars().allMatch(Character::isDigit)) return false;
+            if (Integer.parseInt(p) > 255) return false;
+        }
+        return true;
     }
 
     void close() {
         executor.shutdownNow();
     }
 
+    /** Returns at once; the exchange runs on a worker. */
     void send(String path, String body, String tag) {
-        HttpRequest request;
-        try {
-            request = buildRequest(path, body);
-        } catch (IllegalArgumentException | IllegalStateException e) {
-            delivery.deliver(tag, failure(e.getMessage()));
+        String refused = refusal(path, credential);
+        if (refused != null) {
+            HostLog.info("request \"" + tag + "\" refused: " + refused);
+            delivery.deliver(tag, failure(refused));
             return;
         }
         try {
-            client().sendAsync(request, HttpResponse.BodyHandlers.ofByteArray())
-                .whenComplete((response, error) -> delivery.deliver(tag, answer(response, error)));
-        } catch (RuntimeException e) {  // e.g. the executor was shut down
+            executor.execute(() -> exchange(path, body, tag));
+        } catch (RejectedExecutionException e) {  // closed
             delivery.deliver(tag, failure("the request could not be started"));
+        }
+    }
+
+    /** Why a request must not be sent, or null. Values are never quoted: they may be secret. */
+    static String refusal(String path, String credential) {
+        if (!isServicePath(path)) return "the request path is not valid";
+        for (int i = 0; i < credential.length(); i++) {
+            char c = credential.charAt(i);
+            if (c < 0x20 || c == 0x7f) return "the service credential is not valid";
+        }
+        return null;
+    }
+
+    // "/" followed by URL path characters only (RFC 3986 pchar and "/", with
+    // complete percent escapes): no authority, query, fragment, blank or line break.
+    static boolean isServicePath(String path) {
+        if (path == null || path.isEmpty() || path.charAt(0) != '/') return false;
+        for (int i = 0; i < path.length(); i++) {
+            char c = path.charAt(i);
+            if (c == '%') {
+                if (i + 2 >= path.length() || !isHex(path.charAt(i + 1)) || !isHex(path.charAt(i + 2))) return false;
+                i += 2;
+            } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                         || "-._~!$&'()*+,;=:@/".indexOf(c) >= 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    private static boolean isHex(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+
+    private void exchange(String path, String body, String tag) {
+        AtomicBoolean delivered = new AtomicBoolean();
+        Bounded answerBody = new Bounded(maxAnswerBytes);
+        try {
+            HttpRequest request = buildRequest(path, body);
+            CompletableFuture<HttpResponse<byte[]>> sent = client.join().sendAsync(request, answerBody);
+            // The one deadline of the exchange: a server that sends its
+            // headers and then trickles the body is cut off as well.
+            CompletableFuture.delayedExecutor(requestTimeout.toMillis(), TimeUnit.MILLISECONDS, executor).execute(() -> {
+                if (!delivered.compareAndSet(false, true)) return;
+                answerBody.cancel();
+                sent.cancel(true);
+                delivery.deliver(tag, failure(TOO_SLOW));
+            });
+            sent.whenComplete((response, error) -> {
+                if (delivered.compareAndSet(false, true)) delivery.deliver(tag, answer(response, error));
+            });
+        } catch (IllegalStateException e) {
+            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure(e.getMessage()));
+        } catch (RuntimeException e) {  // e.g. the executor was shut down
+            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure("the request could not be started"));
         }
     }
 
@@ -94,7 +208,7 @@ final class ServiceClient {
         if (baseUrl.isEmpty()) throw new IllegalStateException("the service address is not set");
         URI uri;
         try {
-            uri = URI.create(baseUrl + (path == null ? "" : path));
+            uri = URI.create(baseUrl + path);
         } catch (IllegalArgumentException e) {
             throw new IllegalStateException("the service address is not valid");
         }
@@ -123,10 +237,12 @@ final class ServiceClient {
     }
 
     private static String describe(Throwable error) {
+        for (Throwable c = error; c != null; c = c.getCause())
+            if (c instanceof TooLarge) return TOO_LARGE;
         Throwable cause = error;
-        while (cause instanceof CompletionException && cause.getCause() != null) cause = cause.getCause();
+        while (cause.getCause() != null && !(cause instanceof IOException)) cause = cause.getCause();
         if (cause instanceof HttpConnectTimeoutException) return "the service could not be reached in time";
-        if (cause instanceof HttpTimeoutException) return "the service did not answer in time";
+        if (cause instanceof HttpTimeoutException) return TOO_SLOW;
         if (cause instanceof ConnectException) return "cannot reach the service";
         if (cause instanceof IOException) return "the connection to the service failed";
         return "the request failed";
@@ -155,5 +271,115 @@ final class ServiceClient {
             }
         }
         return out.toString();
+    }
+
+    /** An answer past the size limit. */
+    static final class TooLarge extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        TooLarge() {
+            super(TOO_LARGE);
+        }
+    }
+
+    /**
+     * Reads an answer body up to a limit: a declared length past it is refused
+     * before a byte is read, a longer stream as soon as it passes the limit.
+     */
+    static final class Bounded implements HttpResponse.BodyHandler<byte[]> {
+        private final int limit;
+        private volatile Collector current;
+        private volatile boolean cancelled;
+
+        Bounded(int limit) {
+            this.limit = limit;
+        }
+
+        void cancel() {
+            cancelled = true;
+            Collector c = current;
+            if (c != null) c.cancel();
+        }
+
+        @Override
+        public HttpResponse.BodySubscriber<byte[]> apply(HttpResponse.ResponseInfo info) {
+            long declared = info.headers().firstValueAsLong("Content-Length").orElse(-1L);
+            Collector c = new Collector(limit, declared > limit, (int) Math.max(0, Math.min(declared, limit)));
+            current = c;
+            if (cancelled) c.cancel();
+            return c;
+        }
+    }
+
+    private static final class Collector implements HttpResponse.BodySubscriber<byte[]> {
+        private final int limit;
+        private final CompletableFuture<byte[]> result = new CompletableFuture<>();
+        private final ByteArrayOutputStream bytes;
+        private Flow.Subscription subscription;
+        private boolean refused;
+        private volatile boolean cancelled;
+
+        /** `expected`: the declared length, so a known body grows its buffer once. */
+        Collector(int limit, boolean tooLarge, int expected) {
+            this.limit = limit;
+            this.refused = tooLarge;
+            this.bytes = new ByteArrayOutputStream(Math.max(32, expected));
+        }
+
+        void cancel() {
+            cancelled = true;
+            Flow.Subscription s;
+            synchronized (this) {
+                s = subscription;
+            }
+            if (s != null) s.cancel();
+            result.completeExceptionally(new IOException("cancelled"));
+        }
+
+        @Override
+        public void onSubscribe(Flow.Subscription s) {
+            synchronized (this) {
+                subscription = s;
+            }
+            if (refused) {
+                s.cancel();
+                result.completeExceptionally(new TooLarge());
+            } else if (cancelled) {
+                s.cancel();
+            } else {
+                s.request(Long.MAX_VALUE);
+            }
+        }
+
+        @Override
+        public void onNext(List<ByteBuffer> buffers) {
+            if (refused || result.isDone()) return;
+            for (ByteBuffer b : buffers) {
+                if (bytes.size() + (long) b.remaining() > limit) {
+                    refused = true;
+                    subscription.cancel();
+                    result.completeExceptionally(new TooLarge());
+                    return;
+                }
+                byte[] chunk = new byte[b.remaining()];
+                b.get(chunk);
+                bytes.write(chunk, 0, chunk.length);
+            }
+        }
+
+        @Override
+        public void onError(Throwable error) {
+            result.completeExceptionally(error);
+        }
+
+        @Override
+        public void onComplete() {
+            result.complete(bytes.toByteArray());
+        }
+
+        @Override
+        public CompletionStage<byte[]> getBody() {
+            return result;
+        }
     }
 }

@@ -1,0 +1,251 @@
+// The account dialogs: checks before a request, stacking and closing, and
+// the answers with every message of their failure table.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/game_data.h"
+#include "engine/director.h"
+#include "engine/notification_center.h"
+#include "online/leaderboard_scene.h"
+#include "online/login_dialog.h"
+#include "online_fixture.h"
+
+namespace {
+
+class Dialogs : public OnlineFixture {
+protected:
+    // The leaderboard screen with its login dialog open, as the Login button opens it.
+    LoginDialog* openLogin() {
+        gameData::getData()->devid = "D";  // no device-key request in the way
+        m_board = openBoard(0);
+        tapText("Login");
+        auto* dialog = m_board->accountDialog.get();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+    std::vector<std::string> posted(const char* name) {
+        if (!m_watching.count(name)) {
+            m_watching.insert(name);
+            director().notifications().addObserver(this, name, [this, n = std::string(name)](const auto& p) {
+                m_posts[n].push_back(p.value_or(""));
+            });
+        }
+        return m_posts[name];
+    }
+    void TearDown() override {
+        director().notifications().removeAllObservers(this);
+        OnlineFixture::TearDown();
+    }
+    std::string message(LoginDialog* d) { return d->messageLabel ? must(d->messageLabel).string() : "(none)"; }
+
+    LeaderboardScene* m_board = nullptr;
+    std::set<std::string> m_watching;
+    std::map<std::string, std::vector<std::string>> m_posts;
+};
+
+TEST_F(Dialogs, ChecksBeforeSending) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* button;  // of the login dialog, or of the dialog it opens
+        const char* opens;   // "" or the caption that opens the sub-dialog first
+        const char* tag;     // what is sent, "" for nothing
+        const char* message;
+    };
+    const Case cases[] = {
+        {"login without password", "Ann", "", "Login", "", "", "Enter valid username and password"},
+        {"login without user", "", "pw", "Login", "", "", "Enter valid username and password"},
+        {"modify profile without password", "Ann", "", "Modify Profile", "", "", "Enter valid username and password"},
+        {"login", "Ann", "pw", "Login", "", "login", ""},
+        {"recovery without e-mail", "", "", "Recover Password", "Forgot Password", "", "Enter valid emailid"},
+        {"sign-up without password", "Ann", "", "New Account", "Signup", "", "Enter valid username and password"},
+        {"sign-up without name and e-mail", "Ann", "pw", "New Account", "Signup", "account", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginDialog* dialog = openLogin();
+        m_sent.clear();
+        if (*c.opens) {
+            tapText(c.opens);
+            dialog = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+            ASSERT_NE(dialog, nullptr);
+        }
+        if (*c.user) typeInto(dialog->userBox.get(), c.user);
+        if (*c.password) typeInto(dialog->passwordBox.get(), c.password);
+        tapText(c.button);
+        if (*c.tag) {
+            ASSERT_EQ(sentWith(c.tag).size(), 1u);
+        } else {
+            EXPECT_TRUE(m_sent.empty());
+        }
+        EXPECT_EQ(message(dialog), c.message);
+        if (std::string(c.tag) == "account") {
+            EXPECT_EQ(sentWith("account")[0].body.rfind(R"({"name":"","email":)", 0), 0u) << sentWith("account")[0].body;
+        }
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+TEST_F(Dialogs, LoginTwiceSendsTwiceAndHearsEachAnswerOnce) {
+    LoginDialog* dialog = openLogin();
+    typeInto(dialog->userBox.get(), "Ann");
+    typeInto(dialog->passwordBox.get(), "pw");
+    tapText("Login");
+    tapText("Login");
+    EXPECT_EQ(sentWith("login").size(), 2u);
+    EXPECT_TRUE(director().notifications().isObserving(dialog, "httpresponse"));
+    answer("login", R"({"status":"success","valid":"no"})");
+    EXPECT_EQ(message(dialog), "User name or Password incorrect!");
+    EXPECT_TRUE(gameData::getData()->pid.empty()) << "a refused login stores nothing";
+}
+
+TEST_F(Dialogs, SignupStacksOverLoginAndClosingRestoresIt) {
+    LoginDialog* login = openLogin();
+    posted("enabledisbalelead");
+    tapText("Signup");
+    EXPECT_FALSE(must(login->userBox).isVisible());
+    EXPECT_FALSE(must(login->passwordBox).isVisible());
+    EXPECT_TRUE(m_board->bDialogOpen);
+    tapText("Close");  // the sign-up dialog's, drawn on top
+    EXPECT_TRUE(must(login->userBox).isVisible());
+    EXPECT_FALSE(m_board->bDialogOpen) << "closing any dialog clears the owner's flag";
+    EXPECT_TRUE(posted("enabledisbalelead").empty()) << "only the login dialog re-enables the screen";
+    EXPECT_EQ(m_board->accountDialog.get(), login);
+    tapText("Close");
+    EXPECT_EQ(posted("enabledisbalelead"), std::vector<std::string>{"1"});
+    EXPECT_EQ(m_board->accountDialog.get(), nullptr) << "closed and released";
+}
+
+TEST_F(Dialogs, AnswersShowTheirMessages) {
+    struct Case {
+        const char* opens;  // sub-dialog caption, "" for the login dialog
+        const char* tag;
+        const char* data;
+        const char* message;
+        bool red;
+    };
+    const Case cases[] = {
+        {"", "login", R"({"status":"Success","valid":"yes","pid":"p1"})",
+         "Error! while aurhentication, please re-try after some time", true},
+        {"", "login", "not json", "Error! while aurhentication, please re-try after some time", true},
+        {"", "login", R"({"status":"success"})", "User name or Password incorrect!", true},
+        {"Forgot Password", "pwdreset", R"({"status":"success"})", "Password has been send to the registered email id",
+         false},
+        {"Forgot Password", "pwdreset", R"({"status":"error"})",
+         "Error! while retrieving password, please check that email id is correct", true},
+        {"Signup", "account", R"({"status":"success"})", "Account created successfully!", false},
+        {"Signup", "account", R"({"status":"error","error":"user name taken"})", "Error - user name taken", true},
+        {"Signup", "account", R"({"status":"error"})", "Error - ", true},
+        {"Signup", "account", R"({"status":"error","error":7})", "Error - ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.data);
+        LoginDialog* dialog = openLogin();
+        if (*c.opens) {
+            tapText(c.opens);
+            dialog = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+        }
+        ASSERT_NE(dialog, nullptr);
+        typeInto(dialog->userBox.get(), "ann@example.com");
+        if (dialog->passwordBox) typeInto(dialog->passwordBox.get(), "pw");
+        tapText(*c.opens ? (std::string(c.opens) == "Signup" ? "New Account" : "Recover Password") : "Login");
+        answer("topscores", R"({"status":"success","list":[]})");  // someone else's: no change
+        EXPECT_EQ(message(dialog), "");
+        answer(c.tag, c.data);
+        EXPECT_EQ(message(dialog), c.message);
+        EXPECT_EQ(must(dialog->messageLabel).textColor().r, c.red ? LoginDialog::kRed.r : LoginDialog::kGreen.r);
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+TEST_F(Dialogs, PlainLoginStoresTheAccountAndCloses) {
+    gameData::getData()->pwd = "old";
+    LoginDialog* dialog = openLogin();
+    posted("userloggedin");
+    typeInto(dialog->userBox.get(), "ann");
+    typeInto(dialog->passwordBox.get(), "pw");
+    tapText("Login");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-17"})");
+    const gameData* record = gameData::getData();
+    EXPECT_EQ(record->uid, "Ann") << "the name as typed (the box capitalises a sentence)";
+    EXPECT_EQ(record->pwd, "");
+    EXPECT_EQ(record->pid, "P-17");
+    EXPECT_EQ(posted("userloggedin"), std::vector<std::string>{"1"});
+    EXPECT_EQ(m_board->accountDialog.get(), nullptr);
+    EXPECT_FALSE(m_board->bDialogOpen);
+    EXPECT_TRUE(showsText("Logout"));
+}
+
+// A dialog opened for a pending action (no reply handling) still completes a
+// login, so the action runs: here Restore Score.
+TEST_F(Dialogs, LoginForAPendingActionRunsIt) {
+    gameData::getData()->devid = "D";
+    m_board = openBoard(0);
+    tapText("Restore Score");
+    LoginDialog* dialog = m_board->accountDialog.get();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->handlesReplies);
+    typeInto(dialog->userBox.get(), "ann");
+    typeInto(dialog->passwordBox.get(), "pw");
+    tapText("Login");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-9"})");
+    const auto restores = sentWith("restore");
+    ASSERT_EQ(restores.size(), 1u);
+    EXPECT_EQ(restores[0].body, R"({"game":"gridora","pid":"P-9"})");
+    EXPECT_TRUE(showsText("Restore Score")) << "the Submit tab is shown again";
+}
+
+TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    EXPECT_TRUE(m_board->bQuiet) << "the screen ignores answers during the check";
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    EXPECT_FALSE(m_board->bQuiet);
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit, login);
+    EXPECT_EQ(edit->mode, 5u);
+    EXPECT_FALSE(must(login->userBox).isVisible());
+    ASSERT_EQ(sentWith("profile").size(), 1u);
+    EXPECT_EQ(sentWith("profile")[0].body, R"({"pid":"P-3"})");
+    // Without a host the two encrypted members decrypt to nothing.
+    answer("profile", R"({"status":"success","name":"Ann","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
+    EXPECT_EQ(must(edit->cityBox).text(), "Oslo");
+    EXPECT_EQ(must(edit->countryBox).text(), "Norway");
+    EXPECT_EQ(must(edit->emailBox).text(), "");
+    EXPECT_EQ(must(edit->passwordBox).text(), "");
+    typeInto(edit->cityBox.get(), "x");
+    tapText("Modify");
+    ASSERT_EQ(sentWith("updateprofile").size(), 1u);
+    EXPECT_NE(sentWith("updateprofile")[0].body.find(R"("pid":"P-3","pass":"","city":"Oslox","cont":"Norway")"),
+              std::string::npos)
+        << sentWith("updateprofile")[0].body;
+    answer("updateprofile", R"({"status":"error"})");
+    EXPECT_EQ(message(edit), "Error - updating profile");
+    answer("updateprofile", R"({"status":"success"})");
+    EXPECT_EQ(message(edit), "Updated successfully!");
+}
+
+TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "abcdefghijklmnop");
+    EXPECT_EQ(must(login->userBox).text(), "Abcdefghij");
+    tapText("Signup");
+    auto* signup = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(signup, nullptr);
+    typeInto(signup->nameBox.get(), std::string(30, 'x'));
+    EXPECT_EQ(must(signup->nameBox).text().size(), 20u);
+    typeInto(signup->emailBox.get(), std::string(70, 'e'));
+    EXPECT_EQ(must(signup->emailBox).text().size(), 64u);
+}
+
+}  // namespace
