@@ -132,8 +132,11 @@ private:
     // The store's statements are short index lookups whose best plan does not
     // depend on the values: planning them once per connection, not on every
     // run (PostgreSQL replans range queries each time), halves a rank's cost.
+    // Without parallel workers: a generic plan guesses a "LIMIT $n" at a tenth
+    // of the table, and at a million rows PostgreSQL would then gather the top
+    // ten with worker processes, 25 ms instead of 0.2.
     void configure() {
-        Result result(PQexec(m_conn, "SET plan_cache_mode = force_generic_plan"));
+        Result result(PQexec(m_conn, "SET plan_cache_mode = force_generic_plan; SET max_parallel_workers_per_gather = 0"));
         check(result.get());
     }
 
