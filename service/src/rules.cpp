@@ -40,6 +40,14 @@ constexpr std::array kPaths = {
     PathTag{"/users.svc/Rest/richest", "richest"},
 };
 
+// Settings out of range fall back to the nearest sane value: a start with
+// "password_iterations = 0" must not fail, nor one with a billion hang.
+Config sane(Config c) {
+    c.passwordIterations = std::clamp(c.passwordIterations, 1, 10'000'000);
+    c.resetMinutes = std::clamp(c.resetMinutes, 1, 7 * 24 * 60);
+    return c;
+}
+
 }  // namespace
 
 struct Rules::Impl {
@@ -55,9 +63,7 @@ struct Rules::Impl {
 };
 
 Rules::Rules(Config config, std::unique_ptr<Store> store)
-    : m_config(std::move(config)), m_store(std::move(store)), m_impl(std::make_unique<Impl>(m_config)) {
-    if (m_config.passwordIterations < 1) m_config.passwordIterations = 1;
-}
+    : m_config(sane(std::move(config))), m_store(std::move(store)), m_impl(std::make_unique<Impl>(m_config)) {}
 
 Rules::~Rules() = default;
 

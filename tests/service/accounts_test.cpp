@@ -312,3 +312,23 @@ TEST(Accounts, ResetMailsGoThroughTheRelayOrToTheFolderWhenItRefuses) {
 
 }  // namespace
 }  // namespace service::testing
+
+namespace service::testing {
+namespace {
+
+TEST(Accounts, SettingsOutOfRangeFallBackToSaneValues) {
+    TestService s([](Config& c) {
+        c.passwordIterations = 0;
+        c.resetMinutes = -1;
+    });
+    const std::string user = s.unique("lou"), mail = user + "@example.com";
+    ASSERT_FALSE(s.newAccount(user, "pw", mail).empty());
+    EXPECT_EQ(s.post("/users.svc/Rest/valid1", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal("pw") + R"("})")
+                  .text("valid"),
+              "yes");
+    ASSERT_TRUE(s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(mail) + R"("})").ok());
+    EXPECT_TRUE(s.rules->resetPassword(tokenFromOutbox(s), "pw2"));  // not expired at once
+}
+
+}  // namespace
+}  // namespace service::testing

@@ -24,7 +24,10 @@ printf 'service_url = http://127.0.0.1:%s\nservice_credential = %s\nkey1 = %s\nk
   "$port" "$credential" "$key1" "$key2" > "$dir/game/gridora.conf"
 out="$("$gridora" --headless --data-dir "$dir/game" --frames 3000000 \
   --request /Score.svc/Rest/devid '{"game":"gridora"}' 2>&1)"
-if ! grep -Eq '"status\\?":\\?"success\\?",\\?"devid\\?":\\?"[0-9a-f]{32}' <<<"$out"; then
+# The log masks the key itself; the envelope of our tag says it came, the
+# database that it is the service's.
+devices="$(sqlite3 "$dir/service.db" 'SELECT count(*) FROM devices' 2>/dev/null || echo 0)"
+if ! grep -Eq 'httpresponse: .*success.*devid.*"command":"request"' <<<"$out" || [ "$devices" -lt 1 ]; then
   echo "$out"; echo "--- service log"; cat "$dir/service.log"; exit 1
 fi
 echo "e2e: the launcher got a device key through the Java host"
