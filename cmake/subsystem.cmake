@@ -14,8 +14,9 @@ endfunction()
 # gridora_test(NAME LIBS ...): one GoogleTest binary from tests/NAME/*.cpp,
 # linked against the listed libraries (a subsystem's static library, or
 # gridora_core when the test needs the one shared copy the JVM also loads).
+# FIXTURES names the ctest fixtures its tests need.
 function(gridora_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURES" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
@@ -31,7 +32,11 @@ function(gridora_test name)
   if(ARG_LABELS)
     set(label ${ARG_LABELS})
   endif()
+  set(fixtures "")
+  if(ARG_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURES})
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ${fixtures}
                ENVIRONMENT "GRIDORA_RESOURCES=${GRIDORA_RESOURCE_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

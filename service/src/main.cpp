@@ -11,6 +11,7 @@
 #include "log.h"
 #include "service/rules.h"
 #include "service/server.h"
+#include "web_routes.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     }
     service::Rules rules(config, std::move(store));
     service::Server server(rules, options);
+    service::addWebPages(server.http(), rules);
     if (!server.bind(host, static_cast<int>(port))) {
         service::logLine("cannot listen on %s", service::escapeForLog(listen).c_str());
         return 1;

@@ -236,9 +236,13 @@ void SqlStore::release(std::unique_ptr<Connection> connection) {
 // middle leaves the previous version whole and the next start runs it again.
 void SqlStore::migrate() {
     Lease c(*this);
-    c->exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)", {});
+    inTransaction(*c, [](Connection& tx) {
+        tx.lockSchema();
+        tx.exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)", {});
+    });
     for (const Migration& m : migrations()) {
         inTransaction(*c, [&](Connection& tx) {
+            tx.lockSchema();
             const auto rows = tx.exec("SELECT COALESCE(MAX(version), 0) FROM schema_version", {});
             if (rows[0].integer(0) >= m.version) return;
             for (const char* statement : m.statements) tx.exec(statement, {});

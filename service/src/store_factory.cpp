@@ -6,6 +6,7 @@
 #include "service/sql.h"
 #include "service/store.h"
 #include "sql_store.h"
+#include "pg_db.h"
 
 namespace service::sql {
 namespace {
@@ -62,6 +63,7 @@ std::unique_ptr<Database> openDatabase(const std::string& url) {
             const auto it = schemes().find(scheme);
             if (it != schemes().end()) factory = it->second;
         }
+        if (!factory && (scheme == "postgresql" || scheme == "postgres")) return openPostgres(url);
         if (!factory) throw Error("no database driver for \"" + scheme + "://\" in this build");
         return factory(url);
     }

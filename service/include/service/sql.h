@@ -63,6 +63,9 @@ public:
     virtual void rollback() = 0;  // never throws
     // True when the database answers a trivial query.
     virtual bool ping() = 0;
+    // Inside a transaction: waits until no other instance is migrating the
+    // schema (engines whose writers already exclude each other do nothing).
+    virtual void lockSchema() {}
 
     Rows exec(std::string_view sql, std::initializer_list<Value> params) {
         return exec(sql, std::span<const Value>(params.begin(), params.size()));

@@ -1,0 +1,141 @@
+#include "web_routes.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "web_pages.h"
+
+namespace service {
+namespace {
+
+constexpr int kRows = 100;
+constexpr size_t kMaxPassword = 128;  // the rules' bound on a password
+constexpr const char* kGame = "gridora";
+
+void sendPage(httplib::Response& res, int status, std::string page) {
+    res.status = status;
+    for (const auto& h : pageHeaders())
+        if (h.name != "Content-Type") res.set_header(std::string(h.name), std::string(h.value));
+    res.set_content(std::move(page), "text/html; charset=utf-8");
+}
+
+// The rows of one period, from the "topscores" answer itself; a row's place
+// is 1 + the rows with a better score, as the rank is.
+std::optional<std::vector<PageRow>> topRows(Rules& rules, std::string_view report, const std::string& client) {
+    const std::string body = std::string(R"({"game":")") + kGame + R"(","report":")" + std::string(report) +
+                             R"(","did":"","count":)" + std::to_string(kRows) + R"(,"asc":0,"cat":1})";
+    const Answer answer = rules.handle("topscores", body, client);
+    rapidjson::Document doc;
+    doc.Parse(answer.body.c_str(), answer.body.size());
+    if (answer.status != 200 || doc.HasParseError() || !doc.IsObject()) return std::nullopt;
+    const auto status = doc.FindMember("status");
+    if (status == doc.MemberEnd() || !status->value.IsString() || std::string_view(status->value.GetString()) != "success")
+        return std::nullopt;
+    std::vector<PageRow> rows;
+    const auto list = doc.FindMember("list");
+    if (list == doc.MemberEnd() || !list->value.IsArray()) return rows;
+    auto text = [](const rapidjson::Value& o, const char* name) -> std::string {
+        const auto m = o.FindMember(name);
+        return m != o.MemberEnd() && m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength())
+                                                         : std::string();
+    };
+    double previous = 0;
+    for (const auto& item : list->value.GetArray()) {
+        if (!item.IsObject()) continue;
+        PageRow row{.place = static_cast<long>(rows.size()) + 1, .name = text(item, "name"),
+                    .city = text(item, "city"), .country = text(item, "cont"), .score = text(item, "scr")};
+        const double scr = std::strtod(row.score.c_str(), nullptr);
+        if (!rows.empty() && scr == previous) row.place = rows.back().place;
+        previous = scr;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void leaderboard(Rules& rules, const httplib::Request& req, httplib::Response& res) {
+    const std::string report = req.has_param("report") ? req.get_param_value("report") : "all";
+    if (!isLeaderboardReport(report)) {
+        sendPage(res, 400, renderErrorPage("Gridora leaderboard", "There is no such list. Choose Today, This week or All time."));
+        return;
+    }
+    std::optional<std::vector<PageRow>> rows;
+    try {
+        rows = topRows(rules, report, req.remote_addr);
+    } catch (const std::exception& e) {
+        logLine("leaderboard page: %s", escapeForLog(e.what()).c_str());
+    }
+    if (!rows) {
+        sendPage(res, 503, renderErrorPage("Gridora leaderboard", "The leaderboard is not available right now. Try again later."));
+        return;
+    }
+    sendPage(res, 200, renderLeaderboardPage(report, *rows));
+}
+
+bool hasControl(std::string_view s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+void resetForm(const httplib::Request& req, httplib::Response& res) {
+    const std::string token = req.get_param_value("token");
+    if (token.empty() || token.size() > 128 || hasControl(token)) {
+        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
+        return;
+    }
+    sendPage(res, 200, renderResetPage({.token = token}));
+}
+
+void resetSubmit(Rules& rules, const httplib::Request& req, httplib::Response& res) {
+    httplib::Params form;
+    httplib::detail::parse_query_text(req.body, form);  // the browser's form encoding
+    auto field = [&](const char* name) {
+        const auto it = form.find(name);
+        return it == form.end() ? std::string() : it->second;
+    };
+    const std::string token = field("token"), password = field("password"), confirm = field("confirm");
+    if (token.empty() || token.size() > 128 || hasControl(token)) {
+        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
+        return;
+    }
+    std::string problem;
+    if (password.empty()) problem = "Enter the new password in both fields.";
+    else if (password != confirm) problem = "The two passwords differ. Enter the same new password twice.";
+    else if (password.size() > kMaxPassword) problem = "The password is too long: at most 128 characters.";
+    else if (hasControl(password)) problem = "The password must be one line of text.";
+    if (!problem.empty()) {
+        sendPage(res, 400, renderResetPage({.token = token, .error = problem}));
+        return;
+    }
+    bool reset = false;
+    try {
+        reset = rules.resetPassword(token, password);
+    } catch (const std::exception& e) {
+        logLine("reset page: %s", escapeForLog(e.what()).c_str());
+        sendPage(res, 503, renderResetPage({.token = token, .error = "The password could not be set right now. Try again later."}));
+        return;
+    }
+    if (!reset) {
+        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
+        return;
+    }
+    logLine("password reset through the reset page");
+    sendPage(res, 200, renderResetPage({.state = ResetPage::State::Done}));
+}
+
+}  // namespace
+
+void addWebPages(httplib::Server& http, Rules& rules) {
+    auto board = [&rules](const httplib::Request& req, httplib::Response& res) { leaderboard(rules, req, res); };
+    http.Get("/", board);
+    http.Get("/leaderboard", board);
+    http.Get("/reset", resetForm);
+    http.Post("/reset", [&rules](const httplib::Request& req, httplib::Response& res) { resetSubmit(rules, req, res); });
+}
+
+}  // namespace service
