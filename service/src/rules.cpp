@@ -145,8 +145,11 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
 
         if (tag == "activate") {
             const std::string g = game(in), did = id(in, "did"), pid = id(in, "pid");
-            if (pid.empty() || did.empty() || m_store->linkDevice(g, did, pid) != AccountResult::ok)
-                throw Reject{404, "Unknown device or account"};
+            if (did.empty()) throw Reject{404, "Unknown device"};
+            // A player who is not logged in posts scores too: with no account
+            // there is nothing to link, and the post before it has succeeded.
+            if (pid.empty()) return Out().done();
+            if (m_store->linkDevice(g, did, pid) != AccountResult::ok) throw Reject{404, "Unknown device or account"};
             return Out().done();
         }
 

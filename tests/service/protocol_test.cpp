@@ -65,6 +65,8 @@ TEST(Protocol, EveryPathAnswersSuccessForAGoodRequest) {
         {"/Score.svc/Rest/backup",
          "{" + g + R"(,"did":")" + did + R"(","name":"A","city":"B","cont":"C","data":"e30=","scr":15.5})"},
         {"/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(","pid":")" + pid + R"("})"},
+        // Post Score without a login: nothing to link, and no error to show.
+        {"/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(","pid":""})"},
         {"/Score.svc/Rest/restore", "{" + g + R"(,"pid":")" + pid + R"("})"},
         {"/Score.svc/Rest/topscores", "{" + g + R"(,"report":"all","did":")" + did + R"(","count":10,"asc":0,"cat":1})"},
         {"/Score.svc/Rest/myrank", "{" + g + R"(,"report":"weekly","did":")" + did + R"("})"},
@@ -108,7 +110,9 @@ TEST(Protocol, ErrorAnswersNameTheProblem) {
     } cases[] = {
         {"score of an unknown device", "/Score.svc/Rest/score", "{" + g + R"(,"did":"nobody","scr":1})", 404},
         {"backup without a device", "/Score.svc/Rest/backup", "{" + g + R"(,"data":"","scr":1})", 404},
-        {"activate with no account", "/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(","pid":""})", 404},
+        {"activate with an unknown account", "/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(",)" + unknownPid + "}",
+         404},
+        {"activate without a device", "/Score.svc/Rest/activate", "{" + g + R"(,"did":"","pid":""})", 404},
         {"restore of an unknown account", "/Score.svc/Rest/restore", "{" + g + "," + unknownPid + "}", 404},
         {"profile of an unknown account", "/users.svc/Rest/profile1", "{" + unknownPid + "}", 404},
         {"coins of an unknown account", "/users.svc/Rest/coins", "{" + unknownPid + "}", 404},
