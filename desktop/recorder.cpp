@@ -69,13 +69,35 @@ void SessionRecorder::observe(engine::InputEvent& event) {
                 // "key back" is a press and then a release, a frame each; the
                 // game acts on the release, which is when it is written.
                 if (e.code == engine::kKeyBack && !e.pressed) line("key back", 2, m_background);
-            } else {
+            } else if constexpr (std::is_same_v<T, engine::AppEvent>) {
                 if (e.kind == engine::AppEvent::Quit) return;
                 const bool background = e.kind == engine::AppEvent::Background;
                 line(background ? "background" : "foreground", 1, background);
+            } else if constexpr (std::is_same_v<T, engine::TextEvent>) {
+                if (e.kind == engine::TextEvent::Return) return line("key return", 1, m_background);
+                if (e.kind == engine::TextEvent::Backspace) return line("key backspace", 1, m_background);
+                typed(e.text);
             }
         },
         event);
+}
+
+// `type` keeps inner blanks but drops outer ones, and a line ends the text:
+// outer spaces go as "key space", and control characters (which no edit box
+// takes) are left out.
+void SessionRecorder::typed(const std::string& text) {
+    std::string clean;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
+    const size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        for (size_t i = 0; i < clean.size(); ++i) line("key space", 1, m_background);
+        return;
+    }
+    const size_t last = clean.find_last_not_of(' ');
+    for (size_t i = 0; i < first; ++i) line("key space", 1, m_background);
+    line("type " + clean.substr(first, last + 1 - first), 1, m_background);
+    for (size_t i = last + 1; i < clean.size(); ++i) line("key space", 1, m_background);
 }
 
 bool SessionRecorder::write(const std::string& file) const {

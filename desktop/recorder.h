@@ -1,5 +1,5 @@
 // Recording a session as an input script: touches, the back key, background
-// and foreground, with the waits between them in frames of game time, so a
+// and foreground, typed text (a "#" cannot be written: it starts a comment), with the waits between them in frames of game time, so a
 // headless replay (--script, the same --seed, the same starting data) makes
 // the same moves at the same moments of the game and ends on the same board.
 #pragma once
@@ -32,6 +32,7 @@ private:
     void observe(engine::InputEvent& event);
     // Writes the wait before a command of `frames` frames, then the command.
     void line(const std::string& command, int frames, bool background);
+    void typed(const std::string& text);
 
     engine::Director& m_director;
     std::string m_script;

@@ -84,11 +84,12 @@ ParsedScript parseScript(const std::string& text, const std::string& name, doubl
             }
             add(out, lineNo, d);
         } else if (cmd == "key") {
-            if (args != 1 || (w[1] != "back" && w[1] != "return" && w[1] != "backspace")) {
-                fail("key takes 'back', 'return' or 'backspace'");
+            if (args != 1 || (w[1] != "back" && w[1] != "return" && w[1] != "backspace" && w[1] != "space")) {
+                fail("key takes 'back', 'return', 'backspace' or 'space'");
                 break;
             }
             if (w[1] == "back") add(out, lineNo, Key{engine::kKeyBack});
+            else if (w[1] == "space") add(out, lineNo, Type{Type::Text, " "});  // `type` drops outer blanks
             else add(out, lineNo, Type{w[1] == "return" ? Type::Return : Type::Backspace, {}});
         } else if (cmd == "await") {
             // The rest of the line; " | " separates texts that will each do.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "data/game_data.h"
@@ -106,6 +108,30 @@ TEST(Record, ARecordedSessionReplaysToTheSameBoard) {
     HelloWorld* screen = replay.game();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(positionText(*screen), recorded) << script;
+}
+
+// Typed text comes back as the same text events: `type` drops outer blanks,
+// so those go as "key space"; control characters no edit box takes are left out.
+TEST(Record, TypedTextReplaysAsTheSameTextEvents) {
+    Session live;
+    engine::Director& d = *live.director;
+    desktop::SessionRecorder recorder(d, kSeed);
+    using engine::TextEvent;
+    for (const TextEvent& e : {TextEvent{.text = " José da"}, TextEvent{.text = "Silva \x1b"},
+                               TextEvent{.kind = TextEvent::Backspace}, TextEvent{.kind = TextEvent::Return}}) {
+        d.queueInput(e);
+        d.step(false, 1.0 / 60.0);
+    }
+    const auto parsed = desktop::parseScript(recorder.script(), "session", 1.0 / 60.0);
+    ASSERT_EQ(parsed.error, "") << recorder.script();
+    std::vector<std::pair<int, std::string>> typed;
+    for (const auto& c : parsed.commands)
+        if (const auto* t = std::get_if<desktop::Type>(&c.command)) typed.emplace_back(t->kind, t->text);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {desktop::Type::Text, " "},    {desktop::Type::Text, "José da"},       {desktop::Type::Text, "Silva"},
+        {desktop::Type::Text, " "},    {desktop::Type::Backspace, ""},          {desktop::Type::Return, ""},
+    };
+    EXPECT_EQ(typed, expected) << recorder.script();
 }
 
 TEST(Record, TouchesSnapToAGridTheScriptHoldsExactly) {
