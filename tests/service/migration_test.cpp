@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "crypto.h"
 #include "service/sql.h"
@@ -45,8 +46,9 @@ TEST_F(Migration, ANonDatabaseFileIsAnErrorNotACrash) {
     const std::string text = "this is not a database, but a text file long enough to have a header";
     { std::ofstream(m_db) << text; }
     EXPECT_THROW(openStore(m_db), sql::Error);
-    std::ifstream in(m_db);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);  // left as it was
+    std::ostringstream kept;
+    kept << std::ifstream(m_db).rdbuf();
+    EXPECT_EQ(kept.str(), text);  // left as it was
     EXPECT_THROW(sql::openDatabase("mysql://nowhere"), sql::Error);
 }
 
