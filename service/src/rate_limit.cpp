@@ -1,27 +1,19 @@
 #include "rate_limit.h"
 
+#include "crypto.h"
+
 namespace service {
 
+std::string RateLimit::stored(const std::string& key) const {
+    return m_key == Key::hashed ? sha256Hex(key) : key;
+}
+
 bool RateLimit::blocked(const std::string& key, int64_t now) {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_entries.find(key);
-    return it != m_entries.end() && now - it->second.windowStart < m_window && it->second.count >= m_limit;
+    return m_store.failures(m_scope, stored(key), now) >= m_limit;
 }
 
-void RateLimit::fail(const std::string& key, int64_t now) {
-    std::lock_guard lock(m_mutex);
-    if (m_entries.size() >= m_maxKeys && !m_entries.count(key)) {
-        std::erase_if(m_entries, [&](const auto& e) { return now - e.second.windowStart >= m_window; });
-        if (m_entries.size() >= m_maxKeys) m_entries.clear();  // a flood of fresh keys: start over
-    }
-    Entry& e = m_entries[key];
-    if (now - e.windowStart >= m_window) e = {now, 0};
-    ++e.count;
-}
+void RateLimit::fail(const std::string& key, int64_t now) { m_store.countFailure(m_scope, stored(key), now, m_window); }
 
-void RateLimit::clear(const std::string& key) {
-    std::lock_guard lock(m_mutex);
-    m_entries.erase(key);
-}
+void RateLimit::clear(const std::string& key) { m_store.clearFailures(m_scope, stored(key)); }
 
 }  // namespace service

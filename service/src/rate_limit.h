@@ -1,35 +1,40 @@
 // Counting failures per key (a client address, a user name) in fixed windows:
 // a key with `limit` failures in the current window is refused until the
-// window ends. Kept in this instance's memory; the table is bounded, and when
-// it is full the oldest windows are dropped first.
+// window ends. The counts are rows of the store, so every instance on one
+// database shares them; a key that names a person (a user name, an e-mail
+// address) is kept only as its SHA-256 digest.
+//
+// The methods throw sql::Error when the database fails: callers answer with
+// an error then, so a limit is never skipped for want of its count.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
+
+#include "service/store.h"
 
 namespace service {
 
 class RateLimit {
 public:
-    RateLimit(int limit, int64_t windowSeconds, size_t maxKeys = 100'000)
-        : m_limit(limit), m_window(windowSeconds), m_maxKeys(maxKeys) {}
+    enum class Key { plain, hashed };
+
+    RateLimit(Store& store, std::string scope, int limit, int64_t windowSeconds, Key key = Key::plain)
+        : m_store(store), m_scope(std::move(scope)), m_limit(limit), m_window(windowSeconds), m_key(key) {}
 
     bool blocked(const std::string& key, int64_t now);
     void fail(const std::string& key, int64_t now);
     void clear(const std::string& key);
 
 private:
-    struct Entry {
-        int64_t windowStart = 0;
-        int count = 0;
-    };
+    std::string stored(const std::string& key) const;
+
+    Store& m_store;
+    std::string m_scope;
     int m_limit;
     int64_t m_window;
-    size_t m_maxKeys;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Entry> m_entries;
+    Key m_key;
 };
 
 }  // namespace service

@@ -51,19 +51,25 @@ Config sane(Config c) {
 }  // namespace
 
 struct Rules::Impl {
+    using Key = RateLimit::Key;
     CredentialCipher cipher;
-    RateLimit loginByAddress{20, 15 * 60};
-    RateLimit loginByUser{10, 15 * 60};
-    RateLimit resetByAddress{10, 60 * 60};
-    RateLimit resetByEmail{3, 60 * 60};
-    RateLimit devicesByAddress{600, 60};
+    RateLimit loginByAddress, loginByUser, resetByAddress, resetByEmail, devicesByAddress;
     std::string dummyHash;  // verified for unknown users, so they take as long as known ones
 
-    Impl(const Config& c) : cipher(c.key1, c.key2), dummyHash(hashPassword(randomHex(8), c.passwordIterations)) {}
+    Impl(const Config& c, Store& store)
+        : cipher(c.key1, c.key2),
+          loginByAddress(store, "login-address", 20, 15 * 60),
+          loginByUser(store, "login-user", 10, 15 * 60, Key::hashed),
+          resetByAddress(store, "reset-address", 10, 60 * 60),
+          resetByEmail(store, "reset-email", 3, 60 * 60, Key::hashed),
+          devicesByAddress(store, "device-address", 600, 60),
+          dummyHash(hashPassword(randomHex(8), c.passwordIterations)) {}
 };
 
 Rules::Rules(Config config, std::unique_ptr<Store> store)
-    : m_config(sane(std::move(config))), m_store(std::move(store)), m_impl(std::make_unique<Impl>(m_config)) {}
+    : m_config(sane(std::move(config))),
+      m_store(std::move(store)),
+      m_impl(std::make_unique<Impl>(m_config, *m_store)) {}
 
 Rules::~Rules() = default;
 

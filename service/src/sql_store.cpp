@@ -31,6 +31,9 @@ using sql::Value;
 constexpr int kLevels = 8;
 constexpr int64_t kFanOut = 16;
 constexpr int kRetries = 5;
+// Ended rate-limit windows deleted with each counted failure: more than one
+// row a failure, so the table never holds many more rows than open windows.
+constexpr int64_t kPruneBatch = 16;
 
 struct Migration {
     int64_t version;
@@ -58,6 +61,13 @@ const std::vector<Migration>& migrations() {
              " coins BIGINT NOT NULL DEFAULT 0, created BIGINT NOT NULL)",
              "CREATE INDEX accounts_by_coins ON accounts (coins)",
              "CREATE TABLE reset_tokens (token_hash TEXT PRIMARY KEY, pid TEXT NOT NULL, expires BIGINT NOT NULL)",
+         }},
+        {2,
+         {
+             // One row per limited key; `ends` is when its window closes.
+             "CREATE TABLE rate_limits (scope TEXT NOT NULL, limit_key TEXT NOT NULL, ends BIGINT NOT NULL,"
+             " n BIGINT NOT NULL, PRIMARY KEY (scope, limit_key))",
+             "CREATE INDEX rate_limits_by_end ON rate_limits (ends)",
          }},
     };
     return list;
@@ -459,6 +469,48 @@ std::optional<int64_t> SqlStore::coinRank(const std::string& pid) {
     const auto mine = c->exec("SELECT coins FROM accounts WHERE pid = $1", {pid});
     if (mine.empty() || mine[0].integer(0) <= 0) return std::nullopt;
     return 1 + c->exec("SELECT COUNT(*) FROM accounts WHERE coins > $1", {mine[0].integer(0)})[0].integer(0);
+}
+
+int64_t SqlStore::countFailure(const std::string& scope, const std::string& key, int64_t now, int64_t window) {
+    Lease c(*this);
+    const int64_t count = inTransaction(*c, [&](Connection& tx) {
+        // One statement reads and writes the row, so concurrent instances never
+        // lose a count. Both engines evaluate every SET expression on the old
+        // row, so `n` and `ends` test the same window.
+        return tx
+            .exec("INSERT INTO rate_limits (scope, limit_key, ends, n) VALUES ($1, $2, $3, 1)"
+                  " ON CONFLICT (scope, limit_key) DO UPDATE SET"
+                  " n = CASE WHEN rate_limits.ends <= $4 THEN 1 ELSE rate_limits.n + 1 END,"
+                  " ends = CASE WHEN rate_limits.ends <= $4 THEN excluded.ends ELSE rate_limits.ends END"
+                  " RETURNING n",
+                  {scope, key, now + window, now})[0]
+            .integer(0);
+    });
+    // Its own transaction, after the count is safe: two instances pruning the
+    // same rows may deadlock in PostgreSQL, and a lost prune costs nothing.
+    try {
+        inTransaction(*c, [&](Connection& tx) {
+            tx.exec("DELETE FROM rate_limits WHERE (scope, limit_key) IN"
+                    " (SELECT scope, limit_key FROM rate_limits WHERE ends <= $1 LIMIT $2)",
+                    {now, kPruneBatch});
+        });
+    } catch (const sql::Error&) {
+    }
+    return count;
+}
+
+int64_t SqlStore::failures(const std::string& scope, const std::string& key, int64_t now) {
+    Lease c(*this);
+    const auto rows =
+        c->exec("SELECT n FROM rate_limits WHERE scope = $1 AND limit_key = $2 AND ends > $3", {scope, key, now});
+    return rows.empty() ? 0 : rows[0].integer(0);
+}
+
+void SqlStore::clearFailures(const std::string& scope, const std::string& key) {
+    Lease c(*this);
+    inTransaction(*c, [&](Connection& tx) {
+        tx.exec("DELETE FROM rate_limits WHERE scope = $1 AND limit_key = $2", {scope, key});
+    });
 }
 
 }  // namespace service

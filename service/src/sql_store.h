@@ -43,6 +43,10 @@ public:
     std::vector<ScoreRow> richest(int count) override;
     std::optional<int64_t> coinRank(const std::string& pid) override;
 
+    int64_t countFailure(const std::string& scope, const std::string& key, int64_t now, int64_t window) override;
+    int64_t failures(const std::string& scope, const std::string& key, int64_t now) override;
+    void clearFailures(const std::string& scope, const std::string& key) override;
+
 private:
     class Lease;
     std::unique_ptr<sql::Connection> acquire();

@@ -29,9 +29,10 @@ TEST_F(Migration, CreatesTheSchemaOnceAndKeepsItsData) {
     openStore(m_db)->createDevice("d1", "gridora", 1);
     auto store = openStore(m_db);  // a second start: nothing to migrate
     auto c = sql::openDatabase(m_db)->connect();
-    const auto versions = c->exec("SELECT version FROM schema_version", {});
-    ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(versions[0].integer(0), SqlStore::schemaVersion());
+    // A row per migration, each written once.
+    const auto versions = c->exec("SELECT version FROM schema_version ORDER BY version", {});
+    ASSERT_EQ(versions.size(), static_cast<size_t>(SqlStore::schemaVersion()));
+    for (size_t i = 0; i < versions.size(); ++i) EXPECT_EQ(versions[i].integer(0), static_cast<int64_t>(i + 1));
     EXPECT_EQ(c->exec("SELECT did FROM devices", {}).size(), 1u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "service/sql.h"
+
 namespace service::testing {
 
 TestService::TestService(std::function<void(Config&)> tweak) {
@@ -22,6 +24,10 @@ TestService::TestService(std::function<void(Config&)> tweak) {
     config.clock = [this] { return clock.load(); };
     if (tweak) tweak(config);
     rules = std::make_unique<Rules>(config, openStore(dbUrl));
+    // The rate limits live in the database and key on 127.0.0.1, which every
+    // fixture shares: on a database the whole run shares (its tests run one
+    // after another), each fixture starts with none counted, as on its own file.
+    if (env && *env) sql::openDatabase(dbUrl)->connect()->exec("DELETE FROM rate_limits", {});
     server = std::make_unique<Server>(*rules, ServerOptions{.threads = 32});
     if (!server->bind("127.0.0.1", 0)) throw std::runtime_error("cannot bind");
     m_thread = std::thread([this] { server->run(); });

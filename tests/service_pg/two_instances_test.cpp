@@ -138,4 +138,25 @@ TEST_F(TwoInstances, KillingOneUnderWriteLoadLosesNoAcknowledgedWrite) {
     EXPECT_EQ(member(post(1, "/Score.svc/Rest/myrank", rankQuery(dids[0])), "status"), "success");
 }
 
+TEST_F(TwoInstances, FailedLoginsThroughEitherCountTowardsOneLimit) {
+    const std::string account = R"({"name":"Lock","uid":")" + sealed("locked") + R"(","pass":")" + sealed("right") +
+                                R"(","email":")" + sealed("locked@example.org") + R"(","type":1})";
+    ASSERT_FALSE(member(post(0, "/users.svc/Rest/account1", account), "pid").empty());
+    auto login = [&](int i, const char* pass) {
+        return post(i, "/users.svc/Rest/valid1",
+                    R"({"uid":")" + sealed("locked") + R"(","pass":")" + sealed(pass) + R"("})");
+    };
+    // Ten failures for the name, five through each: counted apart, each
+    // instance would still let the right password in.
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(member(login(i, "wrong"), "valid"), "no") << i;
+    for (int i = 0; i < 2; ++i) {
+        const std::string refused = login(i, "right");
+        EXPECT_EQ(member(refused, "status"), "error") << refused;
+        EXPECT_EQ(member(refused, "valid"), "") << refused;
+    }
+    // The name is kept only as its digest.
+    EXPECT_EQ(m_db.scalar("SELECT COUNT(*) FROM rate_limits WHERE limit_key LIKE '%locked%'"), "0");
+    EXPECT_EQ(m_db.scalar("SELECT n FROM rate_limits WHERE scope = 'login-user'"), "10");
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ private:
     httplib::Server m_http;
     int m_port = 0;
     std::atomic<int> m_listenFd{-1};
-    std::unique_ptr<RateLimit> m_authFailures;  // per client address and per user name
+    std::unique_ptr<RateLimit> m_authByAddress, m_authByUser;  // failed authorisations
 };
 
 }  // namespace service

@@ -99,6 +99,17 @@ public:
     virtual CoinResult changeCoins(const std::string& pid, int64_t delta, int64_t& balance) = 0;
     virtual std::vector<ScoreRow> richest(int count) = 0;
     virtual std::optional<int64_t> coinRank(const std::string& pid) = 0;
+
+    // Rate limits: failures per (scope, key) in fixed windows, in the database
+    // so that every instance on it counts together. A window opens with the
+    // first failure and ends `window` seconds later.
+    // Counts one failure, opening a new window when the last one has ended;
+    // returns the count in the current window.
+    virtual int64_t countFailure(const std::string& scope, const std::string& key, int64_t now,
+                                 int64_t window) = 0;
+    // The failures in the window still open at `now` (0 when none is).
+    virtual int64_t failures(const std::string& scope, const std::string& key, int64_t now) = 0;
+    virtual void clearFailures(const std::string& scope, const std::string& key) = 0;
 };
 
 // The store over any sql::Database; creates or migrates the schema on open.
