@@ -9,7 +9,7 @@
 #include "host/base64.h"
 #include "crypto.h"
 #include "log.h"
-#include "rate_limit.h"
+#include "local_rate_limit.h"
 
 namespace service {
 namespace {
@@ -31,8 +31,7 @@ int64_t nowSeconds() {
 Server::Server(Rules& rules, ServerOptions options)
     : m_rules(rules),
       m_options(options),
-      m_authByAddress(std::make_unique<RateLimit>(rules.store(), "auth-address", 20, 60)),
-      m_authByUser(std::make_unique<RateLimit>(rules.store(), "auth-user", 20, 60, RateLimit::Key::hashed)) {
+      m_authFailures(std::make_unique<LocalRateLimit>(20, 60)) {
     const int threads = std::max(1, m_options.threads);
     m_http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Small JSON exchanges wait 40 ms for delayed ACKs without TCP_NODELAY.
@@ -104,13 +103,13 @@ void Server::authorised(const httplib::Request& req, httplib::Response& res, std
     const std::string header = req.get_header_value("VelmorAuth");
     constexpr std::string_view kScheme = "Basic ";
     const std::string given = header.starts_with(kScheme) ? header.substr(kScheme.size()) : std::string();
-    const std::string user = userOf(given);
+    const std::string byAddress = "a:" + req.remote_addr, byUser = "u:" + userOf(given);
     Answer answer;
-    if (m_authByAddress->blocked(req.remote_addr, t) || m_authByUser->blocked(user, t)) {
+    if (m_authFailures->blocked(byAddress, t) || m_authFailures->blocked(byUser, t)) {
         answer = Rules::error(429, "Too many failed authorisations; try again later");
     } else if (given.empty() || !constantTimeEqual(given, m_rules.config().credential)) {
-        m_authByAddress->fail(req.remote_addr, t);
-        m_authByUser->fail(user, t);
+        m_authFailures->fail(byAddress, t);
+        m_authFailures->fail(byUser, t);
         answer = Rules::error(401, "Not authorised");
     } else {
         answer = m_rules.handle(tag, req.body, req.remote_addr);

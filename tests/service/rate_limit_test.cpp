@@ -142,20 +142,15 @@ TEST(RateLimits, EachScopeKeysOnItsOwnThingAndEnds) {
     }
 }
 
-TEST(RateLimits, FailedAuthorisationsAreCountedPerAddressAndPerUserNameDigest) {
+// Every request passes the authorisation limit, so it counts in the
+// instance's memory and costs no database read.
+TEST(RateLimits, FailedAuthorisationsAreLimitedWithoutTheDatabase) {
     TestService s;
     const std::string body = R"({"game":")" + s.game + R"("})";
     // "mallory:wrong" in Base64.
     for (int i = 0; i < 20; ++i) EXPECT_EQ(s.post("/Score.svc/Rest/devid", body, "bWFsbG9yeTp3cm9uZw==").status, 401);
     EXPECT_EQ(s.post("/Score.svc/Rest/devid", body, "bWFsbG9yeTp3cm9uZw==").status, 429);
-    auto c = sql::openDatabase(s.dbUrl)->connect();
-    auto count = [&](const char* scope, const std::string& key) {
-        const auto rows = c->exec("SELECT n FROM rate_limits WHERE scope = $1 AND limit_key = $2", {scope, key});
-        return rows.empty() ? int64_t{-1} : rows[0].integer(0);
-    };
-    EXPECT_EQ(count("auth-address", "127.0.0.1"), 20);
-    EXPECT_EQ(count("auth-user", sha256Hex("mallory")), 20);
-    for (const std::string& k : storedKeys(s.dbUrl)) EXPECT_EQ(k.find("mallory"), std::string::npos) << k;
+    EXPECT_TRUE(storedKeys(s.dbUrl).empty());
 }
 
 TEST(RateLimits, WithoutTheirTableALoginIsRefusedWithAnErrorNotACrash) {

@@ -13,7 +13,7 @@
 
 namespace service {
 
-class RateLimit;
+class LocalRateLimit;
 
 struct ServerOptions {
     int threads = 64;          // one per open connection at most
@@ -43,7 +43,7 @@ private:
     httplib::Server m_http;
     int m_port = 0;
     std::atomic<int> m_listenFd{-1};
-    std::unique_ptr<RateLimit> m_authByAddress, m_authByUser;  // failed authorisations
+    std::unique_ptr<LocalRateLimit> m_authFailures;  // per client address and per user name
 };
 
 }  // namespace service
