@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/file_utils.h"
-#include "files_temp_dir.h"
+#include "temp_dir.h"
 
 namespace engine {
 namespace {
 
-using testing::TempDir;
-using testing::writeFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 // A resource root with a few folders, and a host folder outside it (as the
 // host's file directory is on a phone).

@@ -20,7 +20,7 @@
 #include "engine/scene.h"
 #include "engine/view.h"
 #include "engine_fixture.h"
-#include "files_temp_dir.h"
+#include "temp_dir.h"
 
 namespace render_test {
 
@@ -128,7 +128,7 @@ protected:
     }
 
     engine::Scene& scene() { return *m_scene; }
-    engine::testing::TempDir m_resources;
+    testsupport::TempDir m_resources;
 
 private:
     engine::Scene* m_scene = nullptr;

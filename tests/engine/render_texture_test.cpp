@@ -54,7 +54,7 @@ TEST_F(RenderTexture, MissingOrBrokenPictureIsALoggedPlaceholder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.bytes) engine::testing::writeFile(m_resources.path() / c.name, c.bytes);
+        if (c.bytes) testsupport::writeFile(m_resources.path() / c.name, c.bytes);
         LogRecorder log;
         auto first = engine::Sprite::create(c.name);
         auto second = engine::Sprite::create(c.name);

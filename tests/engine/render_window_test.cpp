@@ -153,7 +153,7 @@ TEST_F(RenderWindow, PixelsAndScreenshotsOfAWindow) {
     ASSERT_TRUE(pixel);
     EXPECT_TRUE(sameColor(*pixel, kBlue));
 
-    engine::testing::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir / "window.png";
     ASSERT_TRUE(director().saveScreenshot(path));
     Surface shot(IMG_Load(path.c_str()));
@@ -203,7 +203,7 @@ TEST(WindowSize, TheLargestSizeOfTheSameShapeThatFits) {
 }
 
 TEST(RenderWindowLoop, RefusesToRunWithoutAWindow) {
-    engine::testing::TempDir dir;
+    testsupport::TempDir dir;
     engine::setLogQuiet(true);
     engine::Director director({.headless = true, .dataDir = dir / "data"});
     EXPECT_EQ(director.runWindowLoop(), 1);

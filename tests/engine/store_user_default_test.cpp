@@ -20,15 +20,15 @@
 
 #include "engine/log.h"
 #include "engine/user_default.h"
-#include "files_temp_dir.h"
+#include "temp_dir.h"
 #include "without_root.h"
 
 namespace engine {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -34,7 +34,7 @@ class TextBMFont : public RenderFixture {
 protected:
     void SetUp() override {
         RenderFixture::SetUp();
-        engine::testing::writeFile(m_resources.path() / "fonts/test.fnt", kFont);
+        testsupport::writeFile(m_resources.path() / "fonts/test.fnt", kFont);
         writePicture("fonts/page.png", 64, 32, [](SDL_Surface* s) {
             fill(s, {0, 0, 10, 12}, kRed);
             fill(s, {10, 0, 8, 12}, kGreen);
@@ -131,7 +131,7 @@ TEST_F(TextBMFont, GlyphsLandWhereTheLayoutPutsThem) {
 TEST_F(TextBMFont, MissingPageMeasuresButDrawsNothing) {
     std::string font = kFont;
     font.replace(font.find("page.png"), 8, "nopage.png");
-    engine::testing::writeFile(m_resources.path() / "fonts/nopage.fnt", font);
+    testsupport::writeFile(m_resources.path() / "fonts/nopage.fnt", font);
     LogRecorder log;
     auto l = engine::BMLabel::create("AB", "fonts/nopage.fnt");
     EXPECT_EQ(l->contentSize(), (engine::Size{19, 20}));
@@ -161,7 +161,7 @@ TEST_F(TextBMFont, RefusedOrMissingFontLogsOnceAndMeasuresZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = std::string("fonts/bad-") + c.name;
-        if (std::string(c.name) != "absent.fnt") engine::testing::writeFile(m_resources.path() / file, c.text);
+        if (std::string(c.name) != "absent.fnt") testsupport::writeFile(m_resources.path() / file, c.text);
         LogRecorder log;
         auto first = engine::BMLabel::create("AB", file);
         auto second = engine::BMLabel::create("AB", file);

@@ -158,8 +158,8 @@ TEST_F(TextLabel, TextColourTintsTheInk) {
 }
 
 TEST_F(TextLabel, FontNamesFilesAndFallback) {
-    engine::testing::writeFile(m_resources.path() / "fonts/custom.ttf",
-                               engine::testing::readFile(kOtherFont));
+    testsupport::writeFile(m_resources.path() / "fonts/custom.ttf",
+                               testsupport::readFile(kOtherFont));
     LogRecorder log;
     struct Case {
         const char* font;

@@ -19,17 +19,6 @@
 
 namespace pgtest {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gridora-svc.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 std::filesystem::path ServiceSettings::write(const std::filesystem::path& dir) const {
     const auto file = dir / "service.conf";
     std::ofstream out(file);

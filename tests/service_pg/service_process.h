@@ -12,20 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace pgtest {
 
-// A folder under /tmp, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir;
 
 // The settings every test instance shares: the credential and cipher keys,
 // cheap password hashing, and one outbox folder for the reset mails.

@@ -1,5 +1,6 @@
-// A fresh folder per test (mkdtemp), removed with everything in it afterwards,
-// and small file helpers for the store and file tests.
+// A fresh folder per test (mkdtemp), removed with everything in it afterwards
+// (locked folders opened up first), for every test binary,
+// and small file helpers.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace engine::testing {
+namespace testsupport {
 
 class TempDir {
 public:
@@ -54,4 +55,4 @@ inline std::string readFile(const std::filesystem::path& p) {
     return bytes;
 }
 
-}  // namespace engine::testing
+}  // namespace testsupport
