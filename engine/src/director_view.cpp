@@ -24,7 +24,9 @@ namespace {
 void renderFrame(View& view, Scene* scene) {
     view.beginFrame();
     if (scene == nullptr) return;
-    RenderContext ctx(view.renderer(), view.designSize(), view.frameSize());
+    // beginFrame set the renderer's viewport to the letterbox: draw into it.
+    const PixelRect vp = view.viewport();
+    RenderContext ctx(view.renderer(), view.designSize(), {float(vp.width), float(vp.height)});
     scene->visit(ctx, Affine{}, 1.0f);
 }
 
@@ -70,6 +72,13 @@ public:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 return mouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN);
+            case SDL_MOUSEWHEEL: {
+                // Taken as the system reports it, so a "natural" setting holds.
+                const float lines = e.wheel.preciseY;
+                if (lines == 0.f) return std::nullopt;
+                return ScrollEvent{.location = m_view.windowToEngine(float(e.wheel.mouseX), float(e.wheel.mouseY)),
+                                   .lines = lines};
+            }
             case SDL_MOUSEMOTION:
                 // Touches arrive as finger events too; their mouse copies are dropped.
                 if (!m_mouseDown || e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;

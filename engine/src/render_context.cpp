@@ -1,5 +1,5 @@
 // Node drawing onto the SDL renderer. Engine space is design units with y up;
-// the frame is the design area stretched to its pixels (exact fit) with y
+// the frame is the letterboxed viewport the design area is scaled into, with y
 // down. Every node transform here is a rotation times an axis-aligned scale,
 // which SDL_RenderCopyExF draws about three times faster than triangles on
 // the software renderer; triangles are kept for a transform with skew.
@@ -33,7 +33,7 @@ uint8_t alphaOf(float opacity) {
     return static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.f, 1.f) * 255.f));
 }
 
-// The node-to-pixel transform: the world transform, then exact fit with y flipped.
+// The node-to-pixel transform: the world transform, then the viewport scale with y flipped.
 struct PixelTransform {
     float a, b, c, d, tx, ty;
 

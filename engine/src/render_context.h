@@ -1,6 +1,6 @@
 // Internal: what a node's draw() may ask of the renderer. Draw calls take the
 // node's world transform (engine units, y up) and map it to the frame's pixels
-// (y down) with the exact-fit scale.
+// (y down) with the viewport's scale.
 #pragma once
 
 #include <vector>

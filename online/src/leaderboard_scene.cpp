@@ -64,6 +64,8 @@ bool LeaderboardScene::init() {
         case 2: getChallengeLayer(text); break;
         default: break;
     }
+    // Every visible form has a Close button.
+    if (UIType >= 0 && UIType <= 2) setBackAction([this] { closeCallback(); });
     return true;
 }
 

@@ -221,6 +221,8 @@ void LoginDialog::openOn(GraphicsBase* owner, LoginDialog* dialog) {
     dialog->setPosition(float(owner->nWidth / 2 - dialog->nWidth / 2), float(owner->nHeight / 2 - dialog->nHeight / 2));
     owner->bDialogOpen = true;
     dialog->parentScreen = owner;
+    // Each form has a Close button.
+    dialog->setBackAction([dialog] { dialog->closeCallback(); });
     owner->addChild(engine::retain(dialog), static_cast<int>(owner->childCount()) + 1);
 }
 

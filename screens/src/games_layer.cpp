@@ -71,6 +71,7 @@ GamesLayer* GamesLayer::getPopupLayer() {
     addButton(27, 15, "leaderboard/btcancel.png", "leaderboard/btcancel.png", "leaderboard/btcancel.png",
               [this](engine::Node* s) { menuCancelCallback(s); })
         ->setScale(1.3f);
+    setBackAction([this] { menuCancelCallback(nullptr); });
 
     nCellWidth = 800;
     nCellHeight = 250;

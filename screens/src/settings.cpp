@@ -61,6 +61,7 @@ bool settings::init() {
     addGraphics(0, 0, "trans-bg.png")->setOpacity(100);
     addButton(static_cast<float>(w - 100), 20, "close.png", "close.png", "close.png",
               [this](engine::Node* s) { closeCallback(s); });
+    setBackAction([this] { closeCallback(nullptr); });
     javaInvoke::showAds(0);
 
     addBMLabel(static_cast<float>(w / 2), 130, "Select Block Color", kTitleSize);

@@ -202,6 +202,90 @@ TEST(WindowSize, TheLargestSizeOfTheSameShapeThatFits) {
     }
 }
 
+TEST(Letterbox, TheDesignAtTheLargestSizeOfItsShapeCentred) {
+    using engine::PixelRect;
+    struct Case {
+        engine::Size frame;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {{800, 1280}, {0, 0, 800, 1280}},
+        {{400, 640}, {0, 0, 400, 640}},
+        {{1200, 700}, {381, 0, 438, 700}},    // wide: bars left and right
+        {{1920, 1080}, {622, 0, 675, 1080}},
+        {{800, 800}, {150, 0, 500, 800}},
+        {{600, 2000}, {0, 520, 600, 960}},    // tall: bars above and below
+        {{1, 1}, {0, 0, 1, 1}},
+        {{0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        const PixelRect got = engine::letterbox({800, 1280}, c.frame);
+        EXPECT_EQ(got, c.expected) << c.frame.width << "x" << c.frame.height << " -> " << got.x << "," << got.y
+                                   << " " << got.width << "x" << got.height;
+    }
+}
+
+// In a window of another shape the design keeps its shape in the middle, the
+// backdrop colour fills the rest, and clicks map through the same letterbox.
+TEST_F(RenderWindow, AWindowOfAnotherShapeIsLetterboxedForPixelsAndTouches) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1200, 700}, Case{800, 800}, Case{600, 1100}, Case{400, 640}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        director().setView(director().createView("test", c.width, c.height, /*exactSize=*/true));
+        ASSERT_TRUE(director().view());
+        int w = 0, h = 0;
+        SDL_GetWindowSize(director().view()->window(), &w, &h);
+        ASSERT_EQ(w, c.width) << "the dummy driver keeps the size asked for";
+        director().view()->setBackdrop({10, 20, 30});
+        const engine::PixelRect box = engine::letterbox({800, 1280}, {float(c.width), float(c.height)});
+
+        auto recorder = engine::makeRef<Recorder>();
+        ASSERT_TRUE(recorder->init());
+        recorder->enableTouchesAllAtOnce();
+        engine::Scene* scene = runScene();
+        scene->addChild(engine::ColorLayer::create({0, 0, 255, 255}));
+        scene->addChild(recorder);
+        ASSERT_TRUE(director().runWindowFrame());  // the new scene takes over
+        // The design's centre, its top-left and bottom-right corners, and the
+        // middle of its left edge.
+        const int points[][2] = {{box.x + box.width / 2, box.y + box.height / 2},
+                                 {box.x, box.y},
+                                 {box.x + box.width, box.y + box.height},
+                                 {box.x, box.y + box.height / 2}};
+        for (const auto& p : points) {
+            push(mouseButton(SDL_MOUSEBUTTONDOWN, p[0], p[1]));
+            push(mouseButton(SDL_MOUSEBUTTONUP, p[0], p[1]));
+            ASSERT_TRUE(director().runWindowFrame());
+        }
+        EXPECT_EQ(recorder->events,
+                  (std::vector<std::string>{"began 0 400,640", "ended 0 400,640", "began 0 0,1280", "ended 0 0,1280",
+                                            "began 0 800,0", "ended 0 800,0", "began 0 0,640",
+                                            "ended 0 0,640"}));
+
+        testsupport::TempDir dir;
+        const std::string path = dir / "letterbox.png";
+        ASSERT_TRUE(director().saveScreenshot(path));
+        Surface shot(IMG_Load(path.c_str()));
+        ASSERT_TRUE(shot);
+        ASSERT_EQ(shot->w, c.width);
+        EXPECT_TRUE(sameColor(pixelOf(shot.get(), box.x + box.width / 2, box.y + box.height / 2), kBlue));
+        const engine::Color4 backdrop{10, 20, 30, 255};
+        if (box.x > 0) {
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), box.x / 2, c.height / 2), backdrop));
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width - 1 - box.x / 2, c.height / 2), backdrop));
+        }
+        if (box.y > 0) {
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width / 2, box.y / 2), backdrop));
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width / 2, c.height - 1 - box.y / 2), backdrop));
+        }
+        auto centre = director().readPixel({400, 640});
+        ASSERT_TRUE(centre);
+        EXPECT_TRUE(sameColor(*centre, kBlue));
+    }
+}
+
 TEST(RenderWindowLoop, RefusesToRunWithoutAWindow) {
     testsupport::TempDir dir;
     engine::setLogQuiet(true);

@@ -59,6 +59,19 @@ int GraphicsBase::fontSize(double k) {
     return static_cast<int>(static_cast<double>(fontUnit()) * k);
 }
 
+void GraphicsBase::setBackAction(std::function<void()> action) {
+    backAction = std::move(action);
+    setKeyboardSwallows(static_cast<bool>(backAction));
+}
+
+void GraphicsBase::onKeyReleased(int code) {
+    if (code != engine::kKeyBack || bDialogOpen || !backAction) return;
+    // The action may close this screen: keep it alive until it returns.
+    auto self = engine::retain(this);
+    auto action = backAction;
+    action();
+}
+
 // A screen prepared again starts its z counter and dialog state afresh.
 void GraphicsBase::resetScreenState() {
     nNextZ = 0;

@@ -62,7 +62,7 @@ public:
     View* view() const;
     void setView(std::unique_ptr<View> view);
     std::unique_ptr<View> createView(const std::string& title, int width, int height, bool exactSize = false) const;
-    void setDesignResolution(float width, float height);  // exact fit
+    void setDesignResolution(float width, float height);  // letterboxed into the frame
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
     void setFrameInterval(double seconds);

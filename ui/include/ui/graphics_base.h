@@ -34,6 +34,12 @@ public:
     bool initBase();                  // the whole visible area
     bool initBase(float w, float h);  // an area of the given size (dialogs, pieces)
 
+    // The back key (Escape on a desktop) does what this screen's or dialog's
+    // close button does; the key then goes no further down. While a dialog
+    // of this screen is open, the dialog has it.
+    void setBackAction(std::function<void()> action);
+    void onKeyReleased(int code) override;
+
     // Factories. Positions are design units from the area's top-left corner.
     // A null/empty parent adds to the screen itself.
     engine::MenuItemImage* addButton(float x, float y, const std::string& normal,
@@ -124,6 +130,7 @@ public:
     engine::WeakRef<engine::Label> burstCaption;
     int nBurstValue = 0, nBurstTarget = 0;
     std::vector<engine::RefPtr<stardetail>> starList;
+    std::function<void()> backAction;
 
 protected:
     // Adds a widget by the z-order rule.
