@@ -169,13 +169,16 @@ Vec2 View::windowToEngine(float px, float py) const {
     return {x * m_design.width / float(vp.width), m_design.height - y * m_design.height / float(vp.height)};
 }
 
+void View::updateFrameSize() {
+    if (m_renderer == nullptr || m_window == nullptr) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0) m_frame = {float(w), float(h)};
+}
+
 void View::beginFrame() {
     if (m_renderer == nullptr) return;
-    if (m_window != nullptr) {
-        // A phone may turn or resize the window between frames.
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0) m_frame = {float(w), float(h)};
-    }
+    // A phone may turn or resize the window between frames.
+    updateFrameSize();
     // Clearing ignores the viewport: the backdrop fills the whole frame.
     SDL_RenderSetViewport(m_renderer, nullptr);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/action.h"
 #include "engine/director.h"
 #include "engine/scene.h"
 #include "engine/view.h"
@@ -199,6 +201,59 @@ TEST(WindowSize, TheLargestSizeOfTheSameShapeThatFits) {
         const auto fit = engine::fitInside(c.wanted, c.area);
         EXPECT_EQ(fit, c.expected) << c.area.width << "x" << c.area.height << " -> " << fit.width << "x"
                                    << fit.height;
+    }
+}
+
+// A window is drawn again only when what it would show changed: a still
+// screen presents nothing new, whatever runs without effect each frame.
+TEST_F(RenderWindow, AStillScreenPresentsNoNewFrames) {
+    engine::Scene* scene = runScene();
+    scene->addChild(engine::ColorLayer::create({0, 0, 255, 255}));
+    auto box = engine::ColorLayer::create({255, 0, 0, 255});
+    box->setContentSize({100, 100});
+    scene->addChild(box);
+    int idleTicks = 0;
+    box->schedule("idle", [&](float) { ++idleTicks; });  // runs, changes nothing
+    auto frames = [this](int n) {
+        const uint64_t before = director().presentedFrames();
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(director().runWindowFrame());
+        return director().presentedFrames() - before;
+    };
+    frames(2);  // the first frame, and the window's own events
+    EXPECT_EQ(frames(20), 0u) << "nothing changed";
+    EXPECT_GE(idleTicks, 20);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        uint64_t presented;
+    };
+    const Case cases[] = {
+        {"moved", [&] { box->setPosition(200, 300); }, 1},
+        {"faded", [&] { box->setOpacity(128); }, 1},
+        {"recoloured", [&] { box->setColor({0, 255, 0}); }, 1},
+        {"hidden", [&] { box->setVisible(false); }, 1},
+        {"shown, and an action running over ten frames",
+         [&] {
+             box->setVisible(true);
+             box->runAction(engine::MoveBy::create(10.f * 0.001f, {50, 0}));
+         },
+         10},
+        {"the window exposed again", [] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             push(e);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const uint64_t shown = frames(30);
+        // An action's frames follow the real clock: at least as many as asked.
+        if (c.presented > 1) EXPECT_GE(shown, 2u);
+        else EXPECT_EQ(shown, c.presented);
+        EXPECT_EQ(frames(10), 0u) << "still again";
     }
 }
 

@@ -60,6 +60,9 @@ public:
     // outside it.
     Vec2 windowToEngine(float px, float py) const;
 
+    // A window's frame follows its renderer's output size (a resize, a turn).
+    void updateFrameSize();
+
     SDL_Renderer* renderer() const { return m_renderer; }
     SDL_Window* window() const { return m_window; }
     void beginFrame();  // clear
