@@ -17,7 +17,9 @@ std::string LoginDialog::delement;
 
 namespace {
 
-constexpr Color4 kBlack{0, 0, 0, 255};
+// Light ink on the dark dialog panels.
+constexpr Color4 kInk{244, 244, 255, 255};
+constexpr Color4 kSoftInk{182, 188, 238, 255};
 constexpr const char* kEnterCredentials = "Enter valid username and password";
 
 engine::NotificationCenter& centre() { return engine::Director::get().notifications(); }
@@ -92,9 +94,9 @@ EditBox* LoginDialog::addEditControl(float x, float y, const std::string& placeh
     auto box = EditBox::create({375, 55}, picture("editbox1.png"));
     box->setPosition(x, y);
     box->setFont(fontName, static_cast<int>(size));
-    box->setFontColor(kBlack);
+    box->setFontColor(kInk);
     box->setPlaceHolder(placeholder);
-    box->setPlaceholderFontColor(kBlack);
+    box->setPlaceholderFontColor(kSoftInk);
     box->setMaxLength(maxLength);
     box->setReturnType(EditBox::ReturnType::Done);
     box->setInputFlag(EditBox::InputFlag::InitialCapsSentence);
@@ -109,7 +111,7 @@ engine::MenuItemImage* LoginDialog::addLabelButton(float x, float y, ButtonCallb
                                                    std::vector<engine::WeakRef<Node>>* array) {
     const std::string focus = picture("buttonfocus4.png");
     auto* button = addButton(x, y, picture("button4.png"), focus.c_str(), focus.c_str(), std::move(callback));
-    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {150, 69}, kBlack);
+    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {150, 69}, kInk);
     label->setAlignment(engine::HAlign::Center, engine::VAlign::Center);
     if (array) array->push_back(label);
     return button;
@@ -127,7 +129,7 @@ LoginDialog* LoginDialog::getLoginLayer(bool replies) {
     addGraphics(float(W / 2 - 129), float(H / 2 - 380), picture("leaderlogo.png"))->setScale(0.7f);
     addText(float(W / 2), float(H / 2 - 38),
             "Enter Velmor User Name and Password. If you do not have, signup to get it", F * 0.5f, {450, 200},
-            kBlack);
+            kInk);
     userBox = addEditControl(float(W / 2), float(H / 2 + 20), "Enter User Name", F * 0.5f, 10);
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 60), "Enter Password", F * 0.5f, 10);
     passwordBox->setInputFlag(EditBox::InputFlag::Password);
@@ -160,7 +162,7 @@ LoginDialog* LoginDialog::getForgotPasswordLayer() {
     const int W = nWidth, H = nHeight;
     const float F = unit();
     addText(float(W / 2), 330, "Enter registered email address. Password will be send to email address", F * 0.4f,
-            {450, 200}, kBlack);
+            {450, 200}, kInk);
     userBox = addEditControl(float(W / 2), float(H / 2), "Enter emailid", F * 0.4f, 64);
     messageLabel = addText(float(W / 2), float(H / 2 + 180), "", F * 0.5f, {450, 200}, kRed);
     const int x0 = (W - 398) / 2;
@@ -176,7 +178,7 @@ LoginDialog* LoginDialog::getSignupLayer() {
     const int W = nWidth, H = nHeight;
     const float F = unit();
     addText(float(W / 2), 310, "Velmor Account, You can use this account in other Velmor Games also", F * 0.4f,
-            {450, 200}, kBlack);
+            {450, 200}, kInk);
     nameBox = addEditControl(float(W / 2), float(H / 2 + 45), "Enter Display Name", F * 0.7f, 20);
     userBox = addEditControl(float(W / 2), float(H / 2 - 25), "Enter User Name", F * 0.7f, 10);
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 95), "Enter Password", F * 0.7f, 10);
@@ -195,7 +197,7 @@ LoginDialog* LoginDialog::getEditProfileLayer(const std::string& pid) {
     mode = 5;
     const int W = nWidth, H = nHeight;
     const float F = unit();
-    addText(float(W / 2), 310, "Modify Velmor Account info", F * 0.4f, {450, 200}, kBlack);
+    addText(float(W / 2), 310, "Modify Velmor Account info", F * 0.4f, {450, 200}, kInk);
     nameBox = addEditControl(float(W / 2), float(H / 2 + 75), "Enter Display Name", F * 0.4f, 20);
     cityBox = addEditControl(float(W / 2), float(H / 2 + 15), "Enter City name", F * 0.4f, 16);
     countryBox = addEditControl(float(W / 2), float(H / 2 - 45), "Enter Country Name", F * 0.4f, 16);

@@ -73,8 +73,8 @@ public:
     static std::string modulus;
     static std::string delement;
 
-    static constexpr engine::Color4 kRed{220, 20, 20, 255};
-    static constexpr engine::Color4 kGreen{10, 150, 40, 255};
+    static constexpr engine::Color4 kRed{255, 122, 134, 255};
+    static constexpr engine::Color4 kGreen{112, 232, 156, 255};
 
 private:
     void subscribeReplies();
