@@ -17,6 +17,9 @@ namespace {
 constexpr int kTitleSize = 28;     // trunc(font unit × 0.8)
 constexpr int kLineSize = 17;      // trunc(font unit × 0.5)
 constexpr int kGameTitleSize = 26;  // trunc(font unit × 0.75)
+// A game's name fits the 158-wide card with a margin, at 18 points at least.
+constexpr float kTitleWidth = 146.f;
+constexpr float kTitleFloor = 18.f;
 constexpr engine::Color4 kBlack{0, 0, 0, 255};
 
 }  // namespace
@@ -108,7 +111,10 @@ engine::RefPtr<engine::TableViewCell> GamesLayer::tableCellAtIndex(engine::Table
                                             [this](engine::Node* s) { gameClicked(s); });
         button->setScale(1.6f);
         button->setTag(static_cast<int>(k));
-        container->addLabel(colX, 175, games[k]->title, kGameTitleSize)->setTextColor(kBlack);
+        // A long name keeps to its card: shrunk, then cut (the fit rule).
+        auto* title = container->addLabel(colX, 175, games[k]->title, kGameTitleSize);
+        title->fitInto({kTitleWidth, 0.f}, kTitleFloor);
+        title->setTextColor(kBlack);
     }
     cell->addChild(container, 1);
     return cell;

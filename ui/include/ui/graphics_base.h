@@ -67,6 +67,10 @@ public:
     engine::BMLabel* showMessageBubbleBMLong(float x, float y, const std::string& text, int size,
                                              float rise);
     void removeMessageBubble(engine::Node* node);
+    // Moves a bubble just made so that, all the way up its rise, it stays
+    // inside the screen and below fBubbleTopMargin, with `margin` (design
+    // units) of its own around it (a panel behind the text).
+    void keepBubbleOnScreen(engine::Node* bubble, float rise, float margin = 0.f) const;
 
     void removeDialogZoomed(GraphicsBase* dialog);
     void removeDialogZoomedDone(engine::Node* node);
@@ -115,6 +119,8 @@ public:
     float fWidth = 0.f, fHeight = 0.f;
     int nNextZ = 0;
     bool bDialogOpen = false;
+    // Design units from the top that bubbles keep clear of (a score row).
+    float fBubbleTopMargin = 0.f;
     engine::WeakRef<GraphicsBase> parentScreen;
     // Snow lists (visual effects); created when snow starts. The screen owns
     // the flakes through its children; the list only finds them again.
