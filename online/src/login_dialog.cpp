@@ -21,6 +21,14 @@ namespace {
 constexpr Color4 kInk{244, 244, 255, 255};
 constexpr Color4 kSoftInk{182, 188, 238, 255};
 constexpr const char* kEnterCredentials = "Enter valid username and password";
+// The dialogs' buttons (button4.png) and the profile form's smaller ones.
+constexpr float kButtonWidth = 150.f;
+constexpr float kProfileButtonScale = 0.7f;
+
+// A caption on one line inside its button's face (the fit rule).
+void fitCaption(engine::Label* label, float buttonWidth, float textSize) {
+    label->fitInto({buttonWidth - 18.f, 50.f}, textSize * 0.6f);
+}
 
 engine::NotificationCenter& centre() { return engine::Director::get().notifications(); }
 
@@ -111,8 +119,10 @@ engine::MenuItemImage* LoginDialog::addLabelButton(float x, float y, ButtonCallb
                                                    std::vector<engine::WeakRef<Node>>* array) {
     const std::string focus = picture("buttonfocus4.png");
     auto* button = addButton(x, y, picture("button4.png"), focus.c_str(), focus.c_str(), std::move(callback));
-    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {150, 69}, kInk);
+    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {}, kInk);
     label->setAlignment(engine::HAlign::Center, engine::VAlign::Center);
+    fitCaption(label, kButtonWidth, unit() * 0.5f);
+    captions.push_back(label);
     if (array) array->push_back(label);
     return button;
 }
@@ -209,10 +219,13 @@ LoginDialog* LoginDialog::getEditProfileLayer(const std::string& pid) {
     const int x0 = (W - 398) / 2;
     addLabelButton(float(x0), float(H - 135), [this](Node* s) { loginCallback(s); }, "Modify", 0)->setTag(5);
     addLabelButton(float(x0 + 199), float(H - 135), [this](Node* s) { closeCallback(s); }, "Close", 0);
-    // Both captions sit in their buttons' menus' space: scale the buttons only.
+    // Both captions sit in their buttons' menus' space: scale the buttons
+    // only, and fit the captions to the smaller faces.
     for (const auto& child : children())
         if (auto* menu = dynamic_cast<engine::Menu*>(child.get()))
-            for (const auto& item : menu->children()) item->setScale(0.7f);
+            for (const auto& item : menu->children()) item->setScale(kProfileButtonScale);
+    for (const auto& caption : captions)
+        if (auto* label = caption.get()) fitCaption(label, kButtonWidth * kProfileButtonScale, unit() * 0.5f);
     subscribeReplies();
     getProfile(pid);
     return this;

@@ -67,6 +67,7 @@ public:
     std::string profileId;
     bool handlesReplies = false;
     engine::WeakRef<engine::Label> messageLabel;
+    std::vector<engine::WeakRef<engine::Label>> captions;  // of the buttons, for fitting
 
     static const char* const pref;  // "leaderboard/"
     // The two key strings of credential encryption, from the settings.
