@@ -8,25 +8,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 gridora="$root/build/desktop/gridora"
 seconds="${1:-10}"
 size="${2:-800x1280}"
-data="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-xvfb="" game=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$data"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1920x1400x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-DISPLAY="$display" "$gridora" --no-host --seed 1 --data-dir "$data" >/dev/null 2>&1 &
+. "$root/bench/xvfb.sh"
+"$gridora" --no-host --seed 1 --data-dir "$data" >/dev/null 2>&1 &
 game=$!
+stop_pids="$game $stop_pids"
 sleep 3  # start-up, the loading screen, the tray's slide-in
 if [ "$size" != "800x1280" ] && command -v xdotool >/dev/null; then
-  window="$(DISPLAY="$display" xdotool search --sync --pid "$game" | head -1)"
-  DISPLAY="$display" xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  window="$(xdotool search --sync --pid "$game" | head -1)"
+  xdotool windowsize "$window" "${size%x*}" "${size#*x}"
   sleep 1
 fi
 
@@ -37,7 +26,7 @@ sleep "$seconds"
 after="$(ticks)"
 # What the window showed, to look at: GRIDORA_IDLE_SHOT=FILE.png
 if [ -n "${GRIDORA_IDLE_SHOT:-}" ]; then
-  DISPLAY="$display" xwd -root -silent | convert xwd:- "$GRIDORA_IDLE_SHOT"
+  xwd -root -silent | convert xwd:- "$GRIDORA_IDLE_SHOT"
 fi
 awk -v t="$((after - before))" -v hz="$hz" -v s="$seconds" -v size="$size" \
   'BEGIN { printf "still game screen at %s: %.1f %% of a core over %d s\n", size, 100 * t / hz / s, s }'

@@ -11,18 +11,7 @@ gridora="$root/build/desktop/gridora"
 bare="$root/build/bench/bench_bare_jvm"
 pin=""
 [ -n "${1:-}" ] && pin="taskset -c $1 "
-data="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-xvfb=""
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$data"
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 1920x1400x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-export DISPLAY="$display" SDL_AUDIODRIVER=dummy
+. "$root/bench/xvfb.sh"
 # The first run makes the data folder and its stores; the timed ones start warm on disk.
 "$gridora" --headless --data-dir "$data/d" --frames 1 >/dev/null 2>&1
 hyperfine -N -w 3 -r "${RUNS:-20}" \

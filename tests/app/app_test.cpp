@@ -16,6 +16,7 @@
 #include "game/autoplay.h"
 #include "game/hello_world.h"
 #include "position_text.h"
+#include "start_up_fixture.h"
 
 namespace {
 
@@ -45,18 +46,8 @@ TEST(FirstScene, ChoiceTable) {
     }
 }
 
-class StartUpTest : public EngineFixture {
+class StartUpTest : public StartUpFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        gridora_app_init();
-        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
-    }
-    void TearDown() override {
-        gridora_app_shutdown();
-        gameData::resetForTests();
-        EngineFixture::TearDown();
-    }
     template <class T>
     T* screenOf(engine::Scene* scene) {
         if (!scene || scene->childCount() != 1) return nullptr;

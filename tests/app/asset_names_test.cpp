@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_delegate.h"
 #include "app/splash_scene.h"
 #include "data/game_data.h"
-#include "engine/application.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/scene.h"
-#include "engine_fixture.h"
 #include "game/hello_world.h"
 #include "online/leaderboard_scene.h"
 #include "online/login_dialog.h"
@@ -24,22 +21,16 @@
 #include "screens/games_layer.h"
 #include "screens/help_scene.h"
 #include "screens/settings.h"
+#include "start_up_fixture.h"
 
 namespace {
 
-class AssetNames : public EngineFixture {
+class AssetNames : public StartUpFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        gridora_app_init();
-        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
-    }
     void TearDown() override {
         LeaderboardScene::UIType = 0;
         LeaderboardScene::bRichest = false;
-        gridora_app_shutdown();
-        gameData::resetForTests();
-        EngineFixture::TearDown();
+        StartUpFixture::TearDown();
     }
 
     // Runs `scene`, lets it settle and names what its pictures lack.
