@@ -194,8 +194,10 @@ void Label::applyFit() {
         if (widthOf(font, line) <= m_fitBox.width && tallEnough) return;
         if (tried <= m_fitFloor) break;
     }
-    // At the floor and still too wide: the longest start that fits with the ellipsis.
+    // At the floor: a line that is only too tall stays whole; one still too
+    // wide keeps the longest start that fits with the ellipsis.
     TTF_Font* font = cachedFont(m_fontFile, pixelSizeOf(m_fontSize));
+    if (font == nullptr || widthOf(font, line) <= m_fitBox.width) return;
     const std::string ellipsis = TTF_GlyphIsProvided32(font, 0x2026) ? "\xE2\x80\xA6" : "...";
     size_t lo = 0, hi = line.size();  // a start of lo bytes fits, hi does not
     while (hi - lo > 1) {

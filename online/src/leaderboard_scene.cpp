@@ -113,7 +113,7 @@ engine::EditBox* LeaderboardScene::addEditControl(float x, float y, const std::s
     return raw;
 }
 
-// A button's caption: a black label centred in `box` around design point (x, y).
+// A button's caption: a light label centred in `box` around design point (x, y).
 engine::Label* LeaderboardScene::addCaption(float x, float y, engine::Size box, const std::string& text,
                                             NodeList* nodes) {
     // One line, shrunk and then cut to the button (the fit rule).

@@ -199,6 +199,7 @@ TEST_F(TextLabel, TheFitRuleShrinksThenCutsOnOneLine) {
          true},
         {"line breaks become spaces", "My\nChallenges", {400, 0}, 16, false, false},
         {"a box too low for the size", "Short", {400, 20}, 12, true, false},
+        {"a box too low even at the floor: whole, not cut", "Short", {400, 5}, 12, true, false},
         {"UTF-8 is cut between characters", "\xC3\x85s\xC3\xA5 \xC3\x98stergaard-Kj\xC3\xA6rgaard", {150, 0}, 20,
          true, true},
         {"empty", "", {100, 0}, 16, false, false},
@@ -209,7 +210,9 @@ TEST_F(TextLabel, TheFitRuleShrinksThenCutsOnOneLine) {
         l->fitInto(c.box, c.floor);
         EXPECT_EQ(l->string(), c.text) << "the whole text stays the label's";
         EXPECT_LE(l->contentSize().width, c.box.width);
-        if (c.box.height > 0.f) EXPECT_LE(l->contentSize().height, c.box.height);
+        // A box lower than a line at the floor cannot hold it: the only case
+        // where the height is not kept.
+        if (c.box.height > c.floor) EXPECT_LE(l->contentSize().height, c.box.height);
         EXPECT_EQ(l->fontSize() < 24.f, c.shrunk) << l->fontSize();
         EXPECT_GE(l->fontSize(), c.floor);
         const std::string& shown = l->shownString();
