@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (!opt.headless && opt.windowScale) {
         const int w = static_cast<int>(kDesignWidth * *opt.windowScale);
         const int h = static_cast<int>(kDesignHeight * *opt.windowScale);
-        director.setView(director.createView("My Game", w, h, /*exactSize=*/true));
+        director.setView(director.createView("Gridora", w, h, /*exactSize=*/true));
     }
     auto javaHost = desktop::startHost(opt.noHost, opt.dataDir);
 

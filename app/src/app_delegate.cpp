@@ -38,6 +38,8 @@ void registerFonts(engine::FileUtils& files) {
     if (!bold.empty()) engine::registerFontName("Arial Bold", bold);
 }
 
+constexpr engine::Color3 kBackdrop{13, 16, 42};
+
 }  // namespace
 
 AppDelegate::AppDelegate() = default;
@@ -54,7 +56,10 @@ void AppDelegate::initContextAttributes() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     auto& director = engine::Director::get();
-    if (!director.view()) director.setView(director.createView("My Game", kDesignWidth, kDesignHeight));
+    if (!director.view()) director.setView(director.createView("Gridora", kDesignWidth, kDesignHeight));
+    // Around the design area in a window of another shape: the deep navy of the
+    // game's night backgrounds, so the bars read as part of the picture.
+    if (director.view()) director.view()->setBackdrop(kBackdrop);
     director.setDesignResolution(kDesignWidth, kDesignHeight);
 
     director.files().setSearchPaths({javaInvoke::getFileDir(), "ads1", "gfx", "fonts"});

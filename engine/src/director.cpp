@@ -273,6 +273,9 @@ void Director::handleInput(const InputEvent& e) {
                    [this](const KeyEvent& k) {
                        if (Scene* s = runningScene()) eventDispatcher().dispatchKey(s, k);
                    },
+                   [this](const ScrollEvent& w) {
+                       if (Scene* s = runningScene()) eventDispatcher().dispatchScroll(s, w);
+                   },
                    [this](const TextEvent& t) {
                        if (EditBox::dispatchText(t)) return;
                        // Backspace with no box to edit is the back key, as before.

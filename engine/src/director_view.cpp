@@ -24,8 +24,21 @@ namespace {
 void renderFrame(View& view, Scene* scene) {
     view.beginFrame();
     if (scene == nullptr) return;
-    RenderContext ctx(view.renderer(), view.designSize(), view.frameSize());
+    // beginFrame set the renderer's viewport to the letterbox: draw into it.
+    const PixelRect vp = view.viewport();
+    RenderContext ctx(view.renderer(), view.designSize(), {float(vp.width), float(vp.height)});
     scene->visit(ctx, Affine{}, 1.0f);
+}
+
+// What the frame would show, summed up without drawing it.
+uint64_t fingerprintFrame(View& view, Scene* scene) {
+    view.updateFrameSize();
+    const PixelRect vp = view.viewport();
+    RenderContext ctx(view.renderer(), view.designSize(), {float(vp.width), float(vp.height)},
+                      RenderContext::Pass::Fingerprint);
+    if (scene != nullptr) scene->visit(ctx, Affine{}, 1.0f);
+    // The letterbox's place, beyond its size that the context already holds.
+    return ctx.fingerprint() ^ (uint64_t(uint32_t(vp.x)) << 32 | uint32_t(vp.y));
 }
 
 bool isBackKey(SDL_Keycode key) {
@@ -70,6 +83,13 @@ public:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 return mouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN);
+            case SDL_MOUSEWHEEL: {
+                // Taken as the system reports it, so a "natural" setting holds.
+                const float lines = e.wheel.preciseY;
+                if (lines == 0.f) return std::nullopt;
+                return ScrollEvent{.location = m_view.windowToEngine(float(e.wheel.mouseX), float(e.wheel.mouseY)),
+                                   .lines = lines};
+            }
             case SDL_MOUSEMOTION:
                 // Touches arrive as finger events too; their mouse copies are dropped.
                 if (!m_mouseDown || e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
@@ -159,6 +179,7 @@ void Director::setView(std::unique_ptr<View> view) {
     m_services->textures.reset();
     m_windowLoop.reset();  // its event translator reads the old view
     m_view = std::move(view);
+    m_redrawWanted = true;
     if (!m_view) return;
     m_view->setDesignResolution(m_designSize);
     m_services->textures =
@@ -167,8 +188,17 @@ void Director::setView(std::unique_ptr<View> view) {
 
 void Director::draw() {
     if (!m_view) return;
+    // A window that already shows this very frame is not drawn again: a
+    // still screen costs a walk of the scene, not a software render.
+    if (!m_view->isOffscreen()) {
+        const uint64_t print = fingerprintFrame(*m_view, runningScene());
+        if (!m_redrawWanted && print == m_presentedPrint) return;
+        m_presentedPrint = print;
+        m_redrawWanted = false;
+    }
     renderFrame(*m_view, runningScene());
     m_view->present();
+    ++m_presentedFrames;
 }
 
 bool Director::saveScreenshot(const std::string& path) {
@@ -176,6 +206,7 @@ bool Director::saveScreenshot(const std::string& path) {
     renderFrame(*m_view, runningScene());
     const bool saved = m_view->savePng(path);
     m_view->present();
+    m_redrawWanted = true;  // what shows may not be the frame last fingerprinted
     return saved;
 }
 
@@ -184,6 +215,7 @@ std::optional<Color4> Director::readPixel(Vec2 engine) {
     renderFrame(*m_view, runningScene());
     auto pixel = m_view->readPixel(engine);
     m_view->present();
+    m_redrawWanted = true;
     return pixel;
 }
 
@@ -212,8 +244,12 @@ bool Director::runWindowFrame() {
     // In the background nothing is drawn or scheduled: sleep until an event comes.
     if (!m_animating) SDL_WaitEventTimeout(nullptr, 100);
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0)
+    while (SDL_PollEvent(&e) != 0) {
+        // The system may have lost or resized what the window showed.
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+            m_redrawWanted = true;
         if (auto input = loop.translator.translate(e)) queueInput(std::move(*input));
+    }
 
     auto now = Clock::now();
     if (!loop.started) {

@@ -18,7 +18,7 @@ namespace engine {
 
 namespace {
 
-enum class Kind { Touches, Touch, Key };
+enum class Kind { Touches, Touch, Key, Scroll };
 
 struct Record {
     ListenerId id = 0;
@@ -27,6 +27,7 @@ struct Record {
     TouchesListener touches;
     TouchListener touch;
     KeyListener key;
+    ScrollListener scroll;
     bool removed = false;
 };
 using RecordPtr = std::shared_ptr<Record>;
@@ -173,6 +174,13 @@ ListenerId EventDispatcher::addKeyListener(Node* owner, KeyListener listener) {
     return m_impl->add(owner, std::move(r));
 }
 
+ListenerId EventDispatcher::addScrollListener(Node* owner, ScrollListener listener) {
+    Record r;
+    r.kind = Kind::Scroll;
+    r.scroll = std::move(listener);
+    return m_impl->add(owner, std::move(r));
+}
+
 void EventDispatcher::removeListener(ListenerId id) {
     auto& recs = m_impl->records;
     auto it = std::find_if(recs.begin(), recs.end(), [id](const RecordPtr& r) { return r->id == id; });
@@ -285,6 +293,14 @@ void EventDispatcher::dispatchKey(Node* root, const KeyEvent& event) {
         if (!canReceive(*rec)) continue;
         const auto& fn = event.pressed ? rec->key.pressed : rec->key.released;
         if (fn) fn(event.code);
+        if (rec->key.swallow) break;
+    }
+}
+
+void EventDispatcher::dispatchScroll(Node* root, const ScrollEvent& event) {
+    for (const auto& rec : m_impl->ordered(root, Kind::Scroll)) {
+        if (!canReceive(*rec) || !rec->scroll.scrolled || !passesAncestors(*rec, event.location)) continue;
+        if (rec->scroll.scrolled(event.location, event.lines)) break;
     }
 }
 

@@ -122,7 +122,7 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
     if (!label->init()) return nullptr;
     useFontLibrary();
     label->m_fontName = font;
-    label->m_fontSize = fontSize;
+    label->m_fontSize = label->m_askedSize = fontSize;
     label->m_fontFile = chooseFontFile(font, pixelSizeOf(fontSize));
     label->m_box = box;
     label->m_h = h;
@@ -151,25 +151,84 @@ void Label::setAlignment(HAlign h, VAlign v) {
 
 void Label::setBox(Size box) {
     m_box = box;
+    m_fitFloor = 0.f;  // a box of its own: wrapped, no longer fitted
     relayout();
+}
+
+void Label::fitInto(Size box, float floor) {
+    if (!(box.width > 0.f)) return;
+    m_fitBox = box;
+    m_fitFloor = std::max(1.f, std::isfinite(floor) ? floor : 1.f);
+    m_box = {};
+    relayout();
+}
+
+namespace {
+
+// Where the UTF-8 character holding byte `i` starts.
+size_t characterStart(const std::string& text, size_t i) {
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
+float widthOf(TTF_Font* font, const std::string& text) {
+    int w = 0, h = 0;
+    return text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.f : float(w);
+}
+
+}  // namespace
+
+void Label::applyFit() {
+    std::string line = m_text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    m_shown = line;
+    m_fontSize = m_askedSize;
+    if (m_fontFile.empty() || line.empty()) return;
+    // Whole sizes from the one asked for down to the floor.
+    for (float size = m_askedSize;; size -= 1.f) {
+        const float tried = std::max(size, m_fitFloor);
+        TTF_Font* font = cachedFont(m_fontFile, pixelSizeOf(tried));
+        if (font == nullptr) return;
+        const bool tallEnough = !(m_fitBox.height > 0.f) || float(TTF_FontHeight(font)) <= m_fitBox.height;
+        m_fontSize = tried;
+        if (widthOf(font, line) <= m_fitBox.width && tallEnough) return;
+        if (tried <= m_fitFloor) break;
+    }
+    // At the floor: a line that is only too tall stays whole; one still too
+    // wide keeps the longest start that fits with the ellipsis.
+    TTF_Font* font = cachedFont(m_fontFile, pixelSizeOf(m_fontSize));
+    if (font == nullptr || widthOf(font, line) <= m_fitBox.width) return;
+    const std::string ellipsis = TTF_GlyphIsProvided32(font, 0x2026) ? "\xE2\x80\xA6" : "...";
+    size_t lo = 0, hi = line.size();  // a start of lo bytes fits, hi does not
+    while (hi - lo > 1) {
+        const size_t mid = characterStart(line, (lo + hi) / 2);
+        if (mid <= lo) break;
+        if (widthOf(font, line.substr(0, mid) + ellipsis) <= m_fitBox.width) lo = mid;
+        else hi = mid;
+    }
+    std::string kept = line.substr(0, lo);
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    m_shown = kept + ellipsis;
 }
 
 void Label::relayout() {
     m_dirty = true;
+    if (m_fitFloor > 0.f) applyFit();
+    const std::string& text = shownString();
     TTF_Font* font = m_fontFile.empty() ? nullptr : cachedFont(m_fontFile, pixelSizeOf(m_fontSize));
-    if (font == nullptr || m_text.empty()) {
+    if (font == nullptr || text.empty()) {
         setContentSize(isBoxed(m_box) ? m_box : Size{});
         return;
     }
     if (!isBoxed(m_box)) {
-        setContentSize(measureLines(font, m_text));
+        setContentSize(measureLines(font, text));
         return;
     }
     Size size = m_box;
     if (!(m_box.height > 0.f)) {
         // A box without a height grows with its lines: SDL_ttf alone knows
         // where it wraps, so ask it by rendering once.
-        SDL_Surface* s = renderText(font, m_text, m_box, m_h);
+        SDL_Surface* s = renderText(font, text, m_box, m_h);
         size.height = s != nullptr ? float(s->h) : 0.f;
         SDL_FreeSurface(s);
     }
@@ -177,12 +236,13 @@ void Label::relayout() {
 }
 
 void Label::draw(RenderContext& ctx, const Affine& world, float opacity) {
-    if (m_text.empty() || m_fontFile.empty()) return;
+    const std::string& text = shownString();
+    if (text.empty() || m_fontFile.empty()) return;
     if (m_dirty || !m_rendered || m_rendered->handle() == nullptr) {
         m_dirty = false;
         m_rendered = nullptr;
         if (TTF_Font* font = cachedFont(m_fontFile, pixelSizeOf(m_fontSize))) {
-            if (SDL_Surface* s = renderText(font, m_text, m_box, m_h)) {
+            if (SDL_Surface* s = renderText(font, text, m_box, m_h)) {
                 m_rendered = textureFromSurface(ctx.renderer(), s, {});
                 SDL_FreeSurface(s);
             }

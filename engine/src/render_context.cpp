@@ -1,5 +1,5 @@
 // Node drawing onto the SDL renderer. Engine space is design units with y up;
-// the frame is the design area stretched to its pixels (exact fit) with y
+// the frame is the letterboxed viewport the design area is scaled into, with y
 // down. Every node transform here is a rotation times an axis-aligned scale,
 // which SDL_RenderCopyExF draws about three times faster than triangles on
 // the software renderer; triangles are kept for a transform with skew.
@@ -33,7 +33,7 @@ uint8_t alphaOf(float opacity) {
     return static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.f, 1.f) * 255.f));
 }
 
-// The node-to-pixel transform: the world transform, then exact fit with y flipped.
+// The node-to-pixel transform: the world transform, then the viewport scale with y flipped.
 struct PixelTransform {
     float a, b, c, d, tx, ty;
 
@@ -78,8 +78,36 @@ RenderContext::RenderContext(SDL_Renderer* renderer, Size design, Size frame)
       m_sy(design.height > 0.f ? frame.height / design.height : 1.f),
       m_frameH(frame.height) {}
 
+RenderContext::RenderContext(SDL_Renderer* renderer, Size design, Size frame, Pass pass)
+    : RenderContext(renderer, design, frame) {
+    m_fingerprintOnly = pass == Pass::Fingerprint;
+    mixValue(frame);
+}
+
+void RenderContext::mix(const void* bytes, size_t count) {
+    // FNV-1a: a few nanoseconds a draw call, against microseconds to draw it.
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < count; ++i) m_hash = (m_hash ^ p[i]) * 0x100000001b3ull;
+}
+
+void RenderContext::mixWorld(const Affine& world) {
+    const float m[6] = {world.a, world.b, world.c, world.d, world.tx, world.ty};
+    mix(m, sizeof m);
+}
+
 void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, const Affine& world,
                                 Color3 color, float opacity) {
+    if (m_fingerprintOnly) {
+        mixValue(uint8_t{1});
+        mixValue(texture.serial());
+        mixValue(texture.handle() != nullptr);
+        mixValue(src);
+        mixValue(size);
+        mixWorld(world);
+        mixValue(color);
+        mixValue(opacity);
+        return;
+    }
     SDL_Texture* handle = texture.handle();
     const uint8_t alpha = alphaOf(opacity);
     if (handle == nullptr || m_renderer == nullptr || alpha == 0) return;
@@ -144,6 +172,14 @@ void RenderContext::drawTexture(const Texture& texture, Rect src, Size size, con
 }
 
 void RenderContext::fillRect(Size size, const Affine& world, Color4 color, float opacity) {
+    if (m_fingerprintOnly) {
+        mixValue(uint8_t{2});
+        mixValue(size);
+        mixWorld(world);
+        mixValue(color);
+        mixValue(opacity);
+        return;
+    }
     const uint8_t alpha = alphaOf(opacity * float(color.a) / 255.f);
     if (m_renderer == nullptr || alpha == 0 || size.width == 0.f || size.height == 0.f) return;
     const PixelTransform m(world, m_sx, m_sy, m_frameH);
@@ -183,6 +219,11 @@ void RenderContext::pushClip(Size size, const Affine& world) {
     }
     const ClipRect clip{left, top, std::max(0, right - left), std::max(0, bottom - top)};
     m_clips.push_back(clip);
+    if (m_fingerprintOnly) {
+        mixValue(uint8_t{3});
+        mixValue(clip);
+        return;
+    }
     if (m_renderer != nullptr) {
         const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
         SDL_RenderSetClipRect(m_renderer, &r);
@@ -192,6 +233,10 @@ void RenderContext::pushClip(Size size, const Affine& world) {
 void RenderContext::popClip() {
     if (m_clips.empty()) return;
     m_clips.pop_back();
+    if (m_fingerprintOnly) {
+        mixValue(uint8_t{4});
+        return;
+    }
     if (m_renderer == nullptr) return;
     if (m_clips.empty()) {
         SDL_RenderSetClipRect(m_renderer, nullptr);

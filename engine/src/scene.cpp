@@ -63,11 +63,20 @@ void Layer::setKeyboardEnabled(bool enabled) {
         KeyListener l;
         l.pressed = [this](int code) { onKeyPressed(code); };
         l.released = [this](int code) { onKeyReleased(code); };
+        l.swallow = m_keySwallows;
         m_keyListener = events.addKeyListener(this, std::move(l));
     } else if (!enabled && m_keyListener != 0) {
         events.removeListener(m_keyListener);
         m_keyListener = 0;
     }
+}
+
+void Layer::setKeyboardSwallows(bool swallows) {
+    if (swallows == m_keySwallows) return;
+    m_keySwallows = swallows;
+    if (m_keyListener == 0) return;
+    setKeyboardEnabled(false);  // registered again with the new flag
+    setKeyboardEnabled(true);
 }
 
 void Layer::onTouchesBegan(const std::vector<Touch*>&) {}

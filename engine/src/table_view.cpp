@@ -188,11 +188,21 @@ void TableView::onEnter() {
         m_dragging = false;
     };
     m_listener = Director::get().eventDispatcher().addTouchListener(this, std::move(l));
+    // The wheel over the view scrolls it, a few rows' worth a notch.
+    m_wheelListener = Director::get().eventDispatcher().addScrollListener(this, {[this](Vec2 at, float lines) {
+        if (!contains(at)) return false;
+        stopGlide();
+        setScrollOffset(m_offset - lines * kWheelStep);
+        return true;
+    }});
 }
 
 void TableView::onExit() {
-    if (m_listener != 0 && Director::exists()) Director::get().eventDispatcher().removeListener(m_listener);
-    m_listener = 0;
+    if (Director::exists()) {
+        if (m_listener != 0) Director::get().eventDispatcher().removeListener(m_listener);
+        if (m_wheelListener != 0) Director::get().eventDispatcher().removeListener(m_wheelListener);
+    }
+    m_listener = m_wheelListener = 0;
     m_touchId = -1;
     m_dragging = false;
     stopGlide();

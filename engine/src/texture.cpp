@@ -105,7 +105,9 @@ RefPtr<Texture> Texture::adopt(SDL_Texture* handle, int w, int h, std::string fi
 
 RefPtr<Texture> Texture::adopt(SDL_Renderer* owner, SDL_Texture* handle, int w, int h,
                                std::string file, bool placeholder) {
+    static uint64_t made = 0;
     RefPtr<Texture> t(new Texture());
+    t->m_serial = ++made;
     t->m_handle = handle;
     t->m_owner = owner;
     t->m_width = std::max(0, w);

@@ -1,7 +1,8 @@
 // The drawing surface. A window gets an accelerated renderer (vsync off: the
 // frame loop paces itself) or, failing that, a software one; an offscreen
 // view is an RGBA surface with a software renderer, which needs no display
-// and no SDL video at all. The design area is stretched to the frame.
+// and no SDL video at all. The design area is letterboxed into the frame
+// through the renderer's viewport, which also offsets clip rectangles.
 #include "engine/view.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 SurfacePtr readRenderer(SDL_Renderer* renderer, int w, int h) {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!s) return nullptr;
+    // Reading is limited to the viewport: the letterbox bars are part of the frame.
+    SDL_RenderSetViewport(renderer, nullptr);
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0)
         return nullptr;
     return s;
@@ -47,6 +50,16 @@ PixelSize fitInside(PixelSize wanted, PixelSize area) {
     if (area.width <= 0 || area.height <= 0) return wanted;
     const double scale = std::min({1.0, double(area.width) / wanted.width, double(area.height) / wanted.height});
     return {std::max(1, int(std::floor(wanted.width * scale))), std::max(1, int(std::floor(wanted.height * scale)))};
+}
+
+PixelRect letterbox(Size design, Size frame) {
+    if (!(frame.width >= 1.f && frame.height >= 1.f)) return {};
+    if (!(design.width > 0.f && design.height > 0.f)) return {0, 0, int(frame.width), int(frame.height)};
+    const double scale = std::min(double(frame.width) / design.width, double(frame.height) / design.height);
+    // Whole pixels, never wider or taller than the frame.
+    const int w = std::clamp(int(std::lround(design.width * scale)), 1, int(frame.width));
+    const int h = std::clamp(int(std::lround(design.height * scale)), 1, int(frame.height));
+    return {(int(frame.width) - w) / 2, (int(frame.height) - h) / 2, w, h};
 }
 
 namespace {
@@ -149,19 +162,31 @@ Vec2 View::windowToEngine(float px, float py) const {
         SDL_GetWindowSize(m_window, &w, &h);
         if (w > 0 && h > 0) points = {float(w), float(h)};
     }
-    return {px * m_design.width / points.width, m_design.height - py * m_design.height / points.height};
+    const PixelRect vp = viewport();
+    if (vp.width <= 0 || vp.height <= 0 || points.width <= 0.f || points.height <= 0.f) return {};
+    const float x = px * m_frame.width / points.width - float(vp.x);
+    const float y = py * m_frame.height / points.height - float(vp.y);
+    return {x * m_design.width / float(vp.width), m_design.height - y * m_design.height / float(vp.height)};
+}
+
+void View::updateFrameSize() {
+    if (m_renderer == nullptr || m_window == nullptr) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0) m_frame = {float(w), float(h)};
 }
 
 void View::beginFrame() {
     if (m_renderer == nullptr) return;
-    if (m_window != nullptr) {
-        // A phone may turn or resize the window between frames.
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0) m_frame = {float(w), float(h)};
-    }
+    // A phone may turn or resize the window between frames.
+    updateFrameSize();
+    // Clearing ignores the viewport: the backdrop fills the whole frame.
+    SDL_RenderSetViewport(m_renderer, nullptr);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(m_renderer, m_backdrop.r, m_backdrop.g, m_backdrop.b, 255);
     SDL_RenderClear(m_renderer);
+    const PixelRect vp = viewport();
+    const SDL_Rect r{vp.x, vp.y, vp.width, vp.height};
+    SDL_RenderSetViewport(m_renderer, &r);
 }
 
 void View::present() {
@@ -175,11 +200,12 @@ std::optional<Color4> View::readPixel(Vec2 engine) const {
     if (m_renderer == nullptr) return std::nullopt;
     if (!(engine.x >= 0.f && engine.x <= m_design.width && engine.y >= 0.f && engine.y <= m_design.height))
         return std::nullopt;
-    const int fw = int(m_frame.width), fh = int(m_frame.height);
+    const PixelRect vp = viewport();
+    if (vp.width <= 0 || vp.height <= 0) return std::nullopt;
     // The pixel containing the point; the top and right edges belong to the last pixel.
-    const int px = std::clamp(int(std::floor(engine.x * m_frame.width / m_design.width)), 0, fw - 1);
-    const int py = std::clamp(int(std::floor(m_frame.height - engine.y * m_frame.height / m_design.height)),
-                              0, fh - 1);
+    const float vw = float(vp.width), vh = float(vp.height);
+    const int px = vp.x + std::clamp(int(std::floor(engine.x * vw / m_design.width)), 0, vp.width - 1);
+    const int py = vp.y + std::clamp(int(std::floor(vh - engine.y * vh / m_design.height)), 0, vp.height - 1);
     uint8_t rgba[4] = {0, 0, 0, 0};
     if (m_surface != nullptr) {
         SDL_RenderFlush(m_renderer);
@@ -191,6 +217,7 @@ std::optional<Color4> View::readPixel(Vec2 engine) const {
         SDL_GetRGBA(value, m_surface->format, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
     } else {
         const SDL_Rect one{px, py, 1, 1};
+        SDL_RenderSetViewport(m_renderer, nullptr);  // reads are limited to the viewport
         if (SDL_RenderReadPixels(m_renderer, &one, SDL_PIXELFORMAT_RGBA32, rgba, 4) != 0) return std::nullopt;
     }
     return Color4{rgba[0], rgba[1], rgba[2], rgba[3]};

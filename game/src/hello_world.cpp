@@ -21,6 +21,7 @@ constexpr int kLabelSize = 26;  // trunc(font unit × 0.75)
 constexpr engine::Color3 kNumberColour{0, 255, 0};
 constexpr float kBoardLeft = 62.f;
 constexpr float kBoardTop = 205.f;
+constexpr float kScoreRowBottom = 160.f;
 
 std::string formatXp(double xp) {
     char text[64];
@@ -71,6 +72,8 @@ bool HelloWorld::init() {
     addGraphics(0, 0, getBackgroundFile());
     fBubbleX = static_cast<float>(nWidth / 2);
     fBubbleY = static_cast<float>(nHeight / 2);
+    // Score bubbles stay below the XP, SCORE and BEST rows (their bottom edge).
+    fBubbleTopMargin = kScoreRowBottom;
 
     const auto w = static_cast<float>(nWidth);
     addBMLabel(static_cast<float>(nWidth / 2 - 100), 50, "XP:  ", kLabelSize);

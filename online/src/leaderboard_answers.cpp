@@ -108,7 +108,7 @@ void LeaderboardScene::onList(const rapidjson::Value& answer, bool success) {
     }
     if (!rank.empty())
         if (auto* label = rankLabel.get()) label->setString("MY RANK: " + rank);
-    showListMessage("", kBlack);
+    showListMessage("", kInk);
 }
 
 void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success) {

@@ -54,22 +54,22 @@ LeaderboardScene::NodeList LeaderboardScene::getGlobalLayer() {
     const char* games[] = {"50 Games", "100 Games", "200 Games"};
 
     nodes.push_back(addScaleGraphics(float(W / 2 - 450), 123, 900, float(H - 125), p + "board.png"));
-    base(float(W / 2 - 100), 200, "See Top Challengers", 1.0, kRed);
+    base(float(W / 2 - 100), 200, "See Top Challengers", 1.0, kAccent);
     nodes.push_back(addLabelButton(float(W - 180), 150, [this](Node* s) { closeCallback(s); }, "Close", &nodes));
     for (int k = 0; k < 3; ++k)
         nodes.push_back(addLabelButton2(float((W - 750) / 2 + 40 + 250 * k), 255, actions[k], games[k], &nodes));
-    base(float(W / 2), 400, "My Challenge Score:", 0.9, kBlack);
-    base(float(W / 2 - 300), 500, "Game", 1.0, kRed);
-    base(float(W / 2), 500, "Score", 1.0, kRed);
-    base(float(W / 2 + 300), 500, "Rank", 1.0, kRed);
+    base(float(W / 2), 400, "My Challenge Score:", 0.9, kInk);
+    base(float(W / 2 - 300), 500, "Game", 1.0, kSoftInk);
+    base(float(W / 2), 500, "Score", 1.0, kSoftInk);
+    base(float(W / 2 + 300), 500, "Rank", 1.0, kSoftInk);
     const char* rowsOf[] = {"50 Game", "100 Game", "200 Game"};
     for (int r = 0; r < 3; ++r) {
         const float y = float(600 + 100 * r);
-        base(float(W / 2 - 300), y, rowsOf[r], 0.8, kRed);
-        challengeCells[2 * r] = base(float(W / 2), y, "-", 0.8, kRed);
-        challengeCells[2 * r + 1] = base(float(W / 2 + 300), y, "-", 0.8, kRed);
+        base(float(W / 2 - 300), y, rowsOf[r], 0.8, kInk);
+        challengeCells[2 * r] = base(float(W / 2), y, "-", 0.8, kInk);
+        challengeCells[2 * r + 1] = base(float(W / 2 + 300), y, "-", 0.8, kInk);
     }
-    base(float(W / 2), float(H - 300), "Play - Challenge Other Players", 1.0, kRed);
+    base(float(W / 2), float(H - 300), "Play - Challenge Other Players", 1.0, kAccent);
     for (int k = 0; k < 3; ++k)
         nodes.push_back(addLabelButton2(float((W - 750) / 2 + 40 + 250 * k), float(H - 255), actions[k], games[k],
                                         &nodes));

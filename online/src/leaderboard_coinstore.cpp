@@ -54,11 +54,11 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     const gameData* record = gameData::getData();
 
     addScaleGraphics(0, 0, float(W), float(H), std::string(pref) + "loginbg.png");
-    addLabel1(float(W / 2), 35, "Velmor Coin Store", fontName, unit)->setTextColor(kBlack);
+    addLabel1(float(W / 2), 35, "Velmor Coin Store", fontName, unit)->setTextColor(kInk);
     totalCoinsLabel = addLabel1(float(W / 2), 135, "Total Coins: 0", fontName, unit);
-    totalCoinsLabel->setTextColor(kBlack);
+    totalCoinsLabel->setTextColor(kInk);
     creditsLabel = addLabel1(float(W / 2), 215, format("Game Credits: %.0f", record->xppoints), fontName, unit);
-    creditsLabel->setTextColor(kBlack);
+    creditsLabel->setTextColor(kInk);
 
     char rules[400];
     std::snprintf(rules, sizeof rules,
@@ -69,14 +69,14 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     auto note = [this, W](const std::string& s, float y) {
         auto label = engine::Label::createWithTTF(s, fontName, fontUnit() * 0.8f, {700, 450}, engine::HAlign::Center,
                                                   engine::VAlign::Top);
-        label->setTextColor(kBlack);
+        label->setTextColor(kInk);
         label->setPosition(centreToEngine(float(W / 2), y));
         addWidget(label, nullptr);
     };
     note(rules, 500);
     note("Your coins are listed on the Richest leaderboard, and you can spend them in the other Velmor games.", 800);
 
-    addLabel1(150, float(H - 480), "Enter amount:", fontName, static_cast<int>(fFontSize))->setTextColor(kBlack);
+    addLabel1(150, float(H - 480), "Enter amount:", fontName, static_cast<int>(fFontSize))->setTextColor(kInk);
     amountEdit = addEditControl(float(W / 2), 400, "Tap to enter amount", fontUnit() * 0.8f, 5);
 
     const int x1 = (W - 700) / 2;

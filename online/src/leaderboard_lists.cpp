@@ -14,6 +14,10 @@ using engine::Node;
 namespace {
 
 constexpr engine::Size kRowSize{730, 65};
+// A row's texts shrink to this share of their size before they are cut,
+// and keep this gap (design units) to the next column.
+constexpr float kRowFloor = 0.75f;
+constexpr float kColumnGap = 12.f;
 
 }  // namespace
 
@@ -70,7 +74,8 @@ LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {
     }
 
     auto* message = addLabel1(float(nWidth / 2), float(nHeight / 2), "Loading info...", fontName, int(fFontSize));
-    message->setTextColor(kBlack);
+    message->fitInto({float(nWidth) - 80.f, 0.f}, fFontSize * 0.6f);
+    message->setTextColor(kInk);
     listMessageLabel = message;
     nodes.push_back(message);
 
@@ -85,7 +90,7 @@ LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {
     addChild(table, static_cast<int>(childCount()) + 1);
 
     auto* rank = addLabel1(float(nWidth / 3), float(nHeight - 195), "MY RANK: ", fontName, int(fFontSize));
-    rank->setTextColor(kBlack);
+    rank->setTextColor(kInk);
     rankLabel = rank;
     nodes.push_back(rank);
 
@@ -102,6 +107,12 @@ LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {
         default: getTopScorer(game, 10, 0, "all", record->devid, 1); break;
     }
     return nodes;
+}
+
+std::string LeaderboardScene::placeText(const std::string& city, const std::string& country) {
+    if (city.empty()) return country;
+    if (country.empty()) return city;
+    return city + " / " + country;
 }
 
 size_t LeaderboardScene::numberOfCellsInTableView(engine::TableView* table) {
@@ -124,13 +135,21 @@ engine::RefPtr<engine::TableViewCell> LeaderboardScene::tableCellAtIndex(engine:
     cell->addChild(stripe);
 
     const float size = fontUnit() * 0.7f;
+    // Names, cities and scores come from other players: one line each,
+    // shrunk and then cut to their column (the fit rule).
     auto text = [&](const std::string& s, engine::Size box, float x) {
         const bool boxed = box.width > 0.f;
-        auto label = engine::Label::createWithTTF(s, fontName, size, box,
+        auto label = engine::Label::createWithTTF(s, fontName, size, {},
                                                   boxed ? engine::HAlign::Left : engine::HAlign::Center,
                                                   engine::VAlign::Center);
-        label->setTextColor(kBlack);
-        label->setPosition(x, 32);
+        if (boxed) {
+            label->fitInto({box.width - kColumnGap, box.height}, size * kRowFloor);
+            label->setAnchorPoint({0.f, 0.5f});
+            label->setPosition(x - box.width / 2, 32);
+        } else {
+            label->setPosition(x, 32);
+        }
+        label->setTextColor(kInk);
         cell->addChild(label);
     };
     char buf[64];
@@ -139,6 +158,6 @@ engine::RefPtr<engine::TableViewCell> LeaderboardScene::tableCellAtIndex(engine:
     std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(row.fScore));
     text(buf, {240, 65}, 170);
     text(row.name, {200, 65}, 350);
-    text(row.city + " / " + row.country, {300, 65}, 610);
+    text(placeText(row.city, row.country), {300, 65}, 610);
     return cell;
 }

@@ -21,6 +21,11 @@ namespace {
 
 // Corners of the stretched pictures keep this size (texture pixels).
 constexpr engine::Insets kSliceInsets{24, 24, 24, 24};
+// Button captions: one line in the face less this padding, no taller than
+// the face's inner height, shrunk to this share of the text size at most.
+constexpr float kCaptionPadding = 18.f;
+constexpr float kCaptionHeight = 60.f;
+constexpr float kCaptionFloor = 0.6f;
 
 engine::NotificationCenter& centre() { return engine::Director::get().notifications(); }
 
@@ -64,6 +69,8 @@ bool LeaderboardScene::init() {
         case 2: getChallengeLayer(text); break;
         default: break;
     }
+    // Every visible form has a Close button.
+    if (UIType >= 0 && UIType <= 2) setBackAction([this] { closeCallback(); });
     return true;
 }
 
@@ -94,9 +101,9 @@ engine::EditBox* LeaderboardScene::addEditControl(float x, float y, const std::s
     auto box = engine::EditBox::create({570, 103}, std::string(pref) + "editbox1.png");
     box->setPosition(x, y);
     box->setFont(fontName, static_cast<int>(size));
-    box->setFontColor(kBlack);
+    box->setFontColor(kInk);
     box->setPlaceHolder(placeholder);
-    box->setPlaceholderFontColor(kWhite);
+    box->setPlaceholderFontColor(kSoftInk);
     box->setMaxLength(maxLength);
     box->setReturnType(engine::EditBox::ReturnType::Done);
     box->setInputFlag(engine::EditBox::InputFlag::InitialCapsSentence);
@@ -106,12 +113,14 @@ engine::EditBox* LeaderboardScene::addEditControl(float x, float y, const std::s
     return raw;
 }
 
-// A button's caption: a black label centred in `box` around design point (x, y).
+// A button's caption: a light label centred in `box` around design point (x, y).
 engine::Label* LeaderboardScene::addCaption(float x, float y, engine::Size box, const std::string& text,
                                             NodeList* nodes) {
-    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, box, engine::HAlign::Center,
+    // One line, shrunk and then cut to the button (the fit rule).
+    auto label = engine::Label::createWithTTF(text, fontName, fFontSize, {}, engine::HAlign::Center,
                                               engine::VAlign::Center);
-    label->setTextColor(kBlack);
+    label->fitInto({box.width - kCaptionPadding, std::min(box.height, kCaptionHeight)}, fFontSize * kCaptionFloor);
+    label->setTextColor(kInk);
     label->setPosition(centreToEngine(x, y));
     auto* raw = label.get();
     if (nodes) nodes->push_back(raw);
@@ -132,7 +141,7 @@ engine::MenuItemImage* LeaderboardScene::addLabelButton2(float x, float y, Butto
                                                          const std::string& text, NodeList* nodes) {
     auto* button = addLabelButton(x, y, std::move(action), "", nullptr);
     button->setScaleX(1.5f);
-    lastButtonLabel->setBox({220, 85});
+    lastButtonLabel->fitInto({220 - kCaptionPadding, kCaptionHeight}, fFontSize * kCaptionFloor);
     lastButtonLabel->setPosition(centreToEngine(x + 73, y + 42));
     lastButtonLabel->setString(text);
     if (nodes) nodes->push_back(lastButtonLabel.get());
@@ -159,6 +168,7 @@ void LeaderboardScene::startMode(const std::string& text) {
 // The green or red message line above the bottom buttons.
 engine::Label* LeaderboardScene::addStatusLine() {
     statusLabel = engine::retain(addLabel1(float(nWidth / 2), float(nHeight - 305), "", fontName, int(fFontSize)));
+    statusLabel->fitInto({float(nWidth) - 60.f, 0.f}, fFontSize * kCaptionFloor);
     statusLabel->setTextColor(kGreen);
     return statusLabel.get();
 }

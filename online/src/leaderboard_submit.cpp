@@ -86,7 +86,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
     nodes.push_back(addScaleGraphics(float(W / 2 - 450), 123, 900, float(H - 125), p + "board.png"));
     auto hint = engine::Label::createWithTTF("Enter leaderboard display info or get it from your profile", fontName,
                                              fFontSize, {500, 250}, engine::HAlign::Center, engine::VAlign::Center);
-    hint->setTextColor(kRed);
+    hint->setTextColor(kAccent);
     hint->setPosition(centreToEngine(float(W / 2 - 100), 180));
     nodes.push_back(hint.get());
     addWidget(hint, nullptr);
@@ -100,7 +100,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
                                    &nodes));
 
     auto* mine = addLabel1(float(W / 2 - 230), 420, "My Score:     " + scoreText, fontName, size);
-    mine->setTextColor(kBlack);
+    mine->setTextColor(kInk);
     myScoreLabel = mine;
     nodes.push_back(mine);
 
@@ -115,7 +115,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
                            Field{627, "City:", &cityEdit, "Enter City", 16},
                            Field{734, "Country:", &countryEdit, "Enter Country", 16}}) {
         auto* caption = addLabel1(float(W / 2 - 300), float(f.y), f.caption, fontName, size);
-        caption->setTextColor(kBlack);
+        caption->setTextColor(kInk);
         nodes.push_back(caption);
         auto* box = addEditControl(float(W / 2 + 70), float(H - f.y), f.placeholder, fFontSize, f.maxLength);
         *f.box = box;

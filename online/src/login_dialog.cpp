@@ -17,8 +17,18 @@ std::string LoginDialog::delement;
 
 namespace {
 
-constexpr Color4 kBlack{0, 0, 0, 255};
+// Light ink on the dark dialog panels.
+constexpr Color4 kInk{244, 244, 255, 255};
+constexpr Color4 kSoftInk{182, 188, 238, 255};
 constexpr const char* kEnterCredentials = "Enter valid username and password";
+// The dialogs' buttons (button4.png) and the profile form's smaller ones.
+constexpr float kButtonWidth = 150.f;
+constexpr float kProfileButtonScale = 0.7f;
+
+// A caption on one line inside its button's face (the fit rule).
+void fitCaption(engine::Label* label, float buttonWidth, float textSize) {
+    label->fitInto({buttonWidth - 18.f, 50.f}, textSize * 0.6f);
+}
 
 engine::NotificationCenter& centre() { return engine::Director::get().notifications(); }
 
@@ -92,9 +102,9 @@ EditBox* LoginDialog::addEditControl(float x, float y, const std::string& placeh
     auto box = EditBox::create({375, 55}, picture("editbox1.png"));
     box->setPosition(x, y);
     box->setFont(fontName, static_cast<int>(size));
-    box->setFontColor(kBlack);
+    box->setFontColor(kInk);
     box->setPlaceHolder(placeholder);
-    box->setPlaceholderFontColor(kBlack);
+    box->setPlaceholderFontColor(kSoftInk);
     box->setMaxLength(maxLength);
     box->setReturnType(EditBox::ReturnType::Done);
     box->setInputFlag(EditBox::InputFlag::InitialCapsSentence);
@@ -109,8 +119,10 @@ engine::MenuItemImage* LoginDialog::addLabelButton(float x, float y, ButtonCallb
                                                    std::vector<engine::WeakRef<Node>>* array) {
     const std::string focus = picture("buttonfocus4.png");
     auto* button = addButton(x, y, picture("button4.png"), focus.c_str(), focus.c_str(), std::move(callback));
-    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {150, 69}, kBlack);
+    auto* label = addText(x + 75, y + 34, caption, unit() * 0.5f, {}, kInk);
     label->setAlignment(engine::HAlign::Center, engine::VAlign::Center);
+    fitCaption(label, kButtonWidth, unit() * 0.5f);
+    captions.push_back(label);
     if (array) array->push_back(label);
     return button;
 }
@@ -127,7 +139,7 @@ LoginDialog* LoginDialog::getLoginLayer(bool replies) {
     addGraphics(float(W / 2 - 129), float(H / 2 - 380), picture("leaderlogo.png"))->setScale(0.7f);
     addText(float(W / 2), float(H / 2 - 38),
             "Enter Velmor User Name and Password. If you do not have, signup to get it", F * 0.5f, {450, 200},
-            kBlack);
+            kInk);
     userBox = addEditControl(float(W / 2), float(H / 2 + 20), "Enter User Name", F * 0.5f, 10);
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 60), "Enter Password", F * 0.5f, 10);
     passwordBox->setInputFlag(EditBox::InputFlag::Password);
@@ -160,7 +172,7 @@ LoginDialog* LoginDialog::getForgotPasswordLayer() {
     const int W = nWidth, H = nHeight;
     const float F = unit();
     addText(float(W / 2), 330, "Enter registered email address. Password will be send to email address", F * 0.4f,
-            {450, 200}, kBlack);
+            {450, 200}, kInk);
     userBox = addEditControl(float(W / 2), float(H / 2), "Enter emailid", F * 0.4f, 64);
     messageLabel = addText(float(W / 2), float(H / 2 + 180), "", F * 0.5f, {450, 200}, kRed);
     const int x0 = (W - 398) / 2;
@@ -176,7 +188,7 @@ LoginDialog* LoginDialog::getSignupLayer() {
     const int W = nWidth, H = nHeight;
     const float F = unit();
     addText(float(W / 2), 310, "Velmor Account, You can use this account in other Velmor Games also", F * 0.4f,
-            {450, 200}, kBlack);
+            {450, 200}, kInk);
     nameBox = addEditControl(float(W / 2), float(H / 2 + 45), "Enter Display Name", F * 0.7f, 20);
     userBox = addEditControl(float(W / 2), float(H / 2 - 25), "Enter User Name", F * 0.7f, 10);
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 95), "Enter Password", F * 0.7f, 10);
@@ -195,7 +207,7 @@ LoginDialog* LoginDialog::getEditProfileLayer(const std::string& pid) {
     mode = 5;
     const int W = nWidth, H = nHeight;
     const float F = unit();
-    addText(float(W / 2), 310, "Modify Velmor Account info", F * 0.4f, {450, 200}, kBlack);
+    addText(float(W / 2), 310, "Modify Velmor Account info", F * 0.4f, {450, 200}, kInk);
     nameBox = addEditControl(float(W / 2), float(H / 2 + 75), "Enter Display Name", F * 0.4f, 20);
     cityBox = addEditControl(float(W / 2), float(H / 2 + 15), "Enter City name", F * 0.4f, 16);
     countryBox = addEditControl(float(W / 2), float(H / 2 - 45), "Enter Country Name", F * 0.4f, 16);
@@ -207,10 +219,13 @@ LoginDialog* LoginDialog::getEditProfileLayer(const std::string& pid) {
     const int x0 = (W - 398) / 2;
     addLabelButton(float(x0), float(H - 135), [this](Node* s) { loginCallback(s); }, "Modify", 0)->setTag(5);
     addLabelButton(float(x0 + 199), float(H - 135), [this](Node* s) { closeCallback(s); }, "Close", 0);
-    // Both captions sit in their buttons' menus' space: scale the buttons only.
+    // Both captions sit in their buttons' menus' space: scale the buttons
+    // only, and fit the captions to the smaller faces.
     for (const auto& child : children())
         if (auto* menu = dynamic_cast<engine::Menu*>(child.get()))
-            for (const auto& item : menu->children()) item->setScale(0.7f);
+            for (const auto& item : menu->children()) item->setScale(kProfileButtonScale);
+    for (const auto& caption : captions)
+        if (auto* label = caption.get()) fitCaption(label, kButtonWidth * kProfileButtonScale, unit() * 0.5f);
     subscribeReplies();
     getProfile(pid);
     return this;
@@ -221,6 +236,8 @@ void LoginDialog::openOn(GraphicsBase* owner, LoginDialog* dialog) {
     dialog->setPosition(float(owner->nWidth / 2 - dialog->nWidth / 2), float(owner->nHeight / 2 - dialog->nHeight / 2));
     owner->bDialogOpen = true;
     dialog->parentScreen = owner;
+    // Each form has a Close button.
+    dialog->setBackAction([dialog] { dialog->closeCallback(); });
     owner->addChild(engine::retain(dialog), static_cast<int>(owner->childCount()) + 1);
 }
 

@@ -67,6 +67,7 @@ ExitLayer* ExitLayer::getplayScreenLayer1(GraphicsBase* caller, int mode) {
     home->setScaleY(1.7f);
     addButton(w + 287, static_cast<float>(h - 314), "close2.png", "close2.png", "close2.png",
               [this](engine::Node* s) { noCallback(s); });
+    setBackAction([this] { noCallback(nullptr); });
     addBottomRow();
     return this;
 }

@@ -17,7 +17,12 @@ namespace {
 constexpr int kTitleSize = 28;     // trunc(font unit × 0.8)
 constexpr int kLineSize = 17;      // trunc(font unit × 0.5)
 constexpr int kGameTitleSize = 26;  // trunc(font unit × 0.75)
+// A game's name fits the 158-wide card with a margin, at 18 points at least.
+constexpr float kTitleWidth = 146.f;
+constexpr float kSheetTop = 95.f;
+constexpr float kTitleFloor = 18.f;
 constexpr engine::Color4 kBlack{0, 0, 0, 255};
+constexpr engine::Color4 kWhite{255, 255, 255, 255};
 
 }  // namespace
 
@@ -57,9 +62,11 @@ GamesLayer* GamesLayer::getPopupLayer() {
 
     addGraphics(0, 0, HelloWorld::getBackgroundFile());
     // A light sheet under the black texts, which the dark backgrounds would
-    // swallow; at the background's z, so the catalogue draws over it.
-    addGraphics(0, 5, "sheet.png")->setLocalZOrder(0);
-    addLabel(static_cast<float>(nWidth / 2), 50, "Exit Game", "Arial Bold", kTitleSize)->setTextColor(kBlack);
+    // swallow; at the background's z, so the catalogue draws over it. It
+    // starts below the title row, as on the help screen, so the Cancel and
+    // Exit buttons sit on the background rather than over its corners.
+    addGraphics(0, kSheetTop, "sheet.png")->setLocalZOrder(0);
+    addLabel(static_cast<float>(nWidth / 2), 50, "Exit Game", "Arial Bold", kTitleSize)->setTextColor(kWhite);
     addLabel(static_cast<float>(nWidth / 2), 150, "More games from same developer, tap icon to download",
              "Arial Bold", kLineSize)
         ->setTextColor(kBlack);
@@ -71,6 +78,7 @@ GamesLayer* GamesLayer::getPopupLayer() {
     addButton(27, 15, "leaderboard/btcancel.png", "leaderboard/btcancel.png", "leaderboard/btcancel.png",
               [this](engine::Node* s) { menuCancelCallback(s); })
         ->setScale(1.3f);
+    setBackAction([this] { menuCancelCallback(nullptr); });
 
     nCellWidth = 800;
     nCellHeight = 250;
@@ -107,7 +115,10 @@ engine::RefPtr<engine::TableViewCell> GamesLayer::tableCellAtIndex(engine::Table
                                             [this](engine::Node* s) { gameClicked(s); });
         button->setScale(1.6f);
         button->setTag(static_cast<int>(k));
-        container->addLabel(colX, 175, games[k]->title, kGameTitleSize)->setTextColor(kBlack);
+        // A long name keeps to its card: shrunk, then cut (the fit rule).
+        auto* title = container->addLabel(colX, 175, games[k]->title, kGameTitleSize);
+        title->fitInto({kTitleWidth, 0.f}, kTitleFloor);
+        title->setTextColor(kBlack);
     }
     cell->addChild(container, 1);
     return cell;

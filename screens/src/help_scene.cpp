@@ -75,6 +75,7 @@ HelpScene* HelpScene::getBackGroundLayer() {
     addGraphics(0, 90, "sheet.png")->setLocalZOrder(0);
     addButton(static_cast<float>(nWidth - 70), 20, "close.png", "close.png", "close.png",
               [this](engine::Node* s) { menuCloseCallback(s); });
+    setBackAction([this] { menuCloseCallback(nullptr); });
     if (gameData::bAdSupported)
         addButton(5, 20, "leaderboard/btprivacy.png", "leaderboard/btprivacy.png", "leaderboard/btprivacy.png",
                   [this](engine::Node* s) { privacyCallback(s); })

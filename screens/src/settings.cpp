@@ -6,6 +6,8 @@
 
 #include "data/game_data.h"
 #include "engine/director.h"
+#include "engine/label.h"
+#include "engine/sprite.h"
 #include "game/hello_world.h"
 #include "host/java_invoke.h"
 
@@ -15,6 +17,7 @@ constexpr int kTitleSize = 28;    // trunc(font unit × 0.8)
 constexpr int kConsentSize = 29;  // trunc(font unit ÷ 1.2)
 constexpr int kBubbleSize = 21;   // trunc(font unit × 0.6)
 constexpr float kBubbleRise = 100.f;
+constexpr float kBubblePadding = 24.f;  // design units around the lock message
 constexpr float kBlockStep = 300.f;  // between the two block colour buttons
 
 struct Choice {
@@ -61,6 +64,7 @@ bool settings::init() {
     addGraphics(0, 0, "trans-bg.png")->setOpacity(100);
     addButton(static_cast<float>(w - 100), 20, "close.png", "close.png", "close.png",
               [this](engine::Node* s) { closeCallback(s); });
+    setBackAction([this] { closeCallback(nullptr); });
     javaInvoke::showAds(0);
 
     addBMLabel(static_cast<float>(w / 2), 130, "Select Block Color", kTitleSize);
@@ -114,11 +118,27 @@ void settings::addConsentSection() {
         ->setScale(1.2f);
 }
 
-void settings::showLockedBubble(int threshold) {
+void settings::showLockedBubble(int threshold, engine::Node* tile) {
     char text[48];
     std::snprintf(text, sizeof text, "Unlocks at XP %d", threshold);
-    showMessageBubbleBM(static_cast<float>(nWidth / 2), static_cast<float>(nHeight / 2), text, kBubbleSize,
-                        kBubbleRise);
+    // Over the middle of the tapped tile (the screen's middle without one).
+    engine::Vec2 at{fWidth / 2, fHeight / 2};
+    if (tile != nullptr) {
+        const engine::Size s = tile->contentSize();
+        at = convertToNodeSpace(tile->convertToWorldSpace({s.width / 2, s.height / 2}));
+    }
+    auto* label = showMessageBubbleBM(at.x, fHeight - at.y, text, kBubbleSize, kBubbleRise);
+    if (label == nullptr) return;
+    // The bubble behind the text: a rounded panel a little larger, riding with it.
+    const engine::Size shown{label->contentSize().width * label->scaleX(), label->contentSize().height * label->scaleY()};
+    auto bubble = engine::NineSlice::create("bubble.png", {22, 22, 22, 22});
+    bubble->setContentSize({shown.width + 2 * kBubblePadding, shown.height + kBubblePadding});
+    bubble->setScaleX(1.f / label->scaleX());
+    bubble->setScaleY(1.f / label->scaleY());
+    bubble->setAnchorPoint({0.5f, 0.5f});
+    bubble->setPosition(label->contentSize().width / 2, label->contentSize().height / 2);
+    label->addChild(bubble, -1);
+    keepBubbleOnScreen(label, kBubbleRise, kBubblePadding);
 }
 
 void settings::selectColor(engine::Node* sender) {
@@ -127,7 +147,7 @@ void settings::selectColor(engine::Node* sender) {
     const int tag = sender != nullptr ? sender->tag() : 0;
     if (tag == 2) {
         if (record->xppoints < kBlockColor2Xp) {
-            showLockedBubble(static_cast<int>(kBlockColor2Xp));
+            showLockedBubble(static_cast<int>(kBlockColor2Xp), sender);
         } else if (record->bcolor != 2) {
             record->bcolor = 2;
             if (tick) tick->setPosition(tick->position().x + kBlockStep, tick->position().y);
@@ -146,7 +166,7 @@ void settings::selectBackColor(engine::Node* sender) {
     const int tag = sender->tag();
     const double threshold = backColorXp(tag);
     if (record->xppoints < threshold) {
-        showLockedBubble(static_cast<int>(threshold));
+        showLockedBubble(static_cast<int>(threshold), sender);
         return;
     }
     if (record->btheme == tag) return;

@@ -16,6 +16,7 @@
 #include "game/autoplay.h"
 #include "game/hello_world.h"
 #include "position_text.h"
+#include "start_up_fixture.h"
 
 namespace {
 
@@ -45,18 +46,8 @@ TEST(FirstScene, ChoiceTable) {
     }
 }
 
-class StartUpTest : public EngineFixture {
+class StartUpTest : public StartUpFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        gridora_app_init();
-        ASSERT_TRUE(engine::Application::instance()->applicationDidFinishLaunching());
-    }
-    void TearDown() override {
-        gridora_app_shutdown();
-        gameData::resetForTests();
-        EngineFixture::TearDown();
-    }
     template <class T>
     T* screenOf(engine::Scene* scene) {
         if (!scene || scene->childCount() != 1) return nullptr;
@@ -144,8 +135,8 @@ engine::Node* withTag(engine::Node* node, int tag) {
 }
 
 // The game in a window (SDL's dummy driver, a 1024 × 768 display): it opens
-// at the largest 5 : 8 size that fits, and after a resize to another shape a
-// click on the pause button still opens the pause overlay.
+// at the largest 5 : 8 size that fits, and after a resize to another shape
+// (letterboxed) a click on the pause button still opens the pause overlay.
 class WindowedStartUp : public StartUpTest {
 protected:
     engine::EngineConfig makeConfig() override { return {.headless = false, .seed = 1}; }
@@ -163,6 +154,7 @@ TEST_F(WindowedStartUp, TheWindowFitsAndTouchesMapAtAnySize) {
     EXPECT_EQ(w, 480);
     EXPECT_EQ(h, 768);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Gridora");
 
     SDL_SetWindowSize(window, 1000, 900);
     for (int n = 0; n < 60 + 13; ++n) ASSERT_TRUE(director().runWindowFrame());
@@ -175,8 +167,10 @@ TEST_F(WindowedStartUp, TheWindowFitsAndTouchesMapAtAnySize) {
     ASSERT_NE(pause, nullptr);
     const auto size = pause->contentSize();
     const auto centre = pause->convertToWorldSpace({size.width * 0.5f, size.height * 0.5f});
-    const int px = static_cast<int>(centre.x * 1000.f / 800.f);
-    const int py = static_cast<int>((1280.f - centre.y) * 900.f / 1280.f);
+    const engine::PixelRect box = engine::letterbox({800, 1280}, {1000, 900});
+    ASSERT_GT(box.x, 0) << "bars left and right";
+    const int px = box.x + static_cast<int>(centre.x * float(box.width) / 800.f);
+    const int py = box.y + static_cast<int>((1280.f - centre.y) * float(box.height) / 1280.f);
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
         e.type = type;

@@ -1,5 +1,5 @@
-// Drawing lands on the right pixels: the design area stretched to the frame
-// with y flipped, sprites turned, mirrored and scaled, opacity and tint, the
+// Drawing lands on the right pixels: the design area letterboxed into the
+// frame with y flipped, sprites turned, mirrored and scaled, opacity and tint, the
 // triangle path for skewed transforms, colour layers, and screenshots.
 #include <gtest/gtest.h>
 
@@ -81,28 +81,38 @@ TEST_F(RenderView, SpriteOrientationOnTheFrame) {
     }
 }
 
-TEST_F(RenderView, ExactFitStretchesTheDesignAreaToTheFrame) {
-    // Half as wide, as tall: x is squeezed, y is not.
+TEST_F(RenderView, TheDesignAreaKeepsItsShapeInAFrameOfAnother) {
+    // Half as wide, as tall: the design shows at half size, centred, with
+    // bars above and below (frame rows 320..959 hold it).
     director().setView(engine::View::createOffscreen(400, 1280));
     ASSERT_EQ(director().view()->designSize(), (engine::Size{800, 1280}));
+    ASSERT_EQ(director().view()->viewport(), (engine::PixelRect{0, 320, 400, 640}));
     auto sprite = quadrantSprite();
     sprite->setPosition(200, 300);  // covers engine x 150..250, y 250..350
     scene().addChild(sprite);
+    auto below = engine::ColorLayer::create({0, 255, 0, 255});
+    below->setContentSize({800, 100});  // engine y 0..100: frame rows 910..959
+    scene().addChild(below, -1);
 
     Surface frame = grabFrame();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->w, 400);
     ASSERT_EQ(frame->h, 1280);
-    // Engine (175, 325) is the red top-left quadrant: frame (87, 955).
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 87, 955), kRed));
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 112, 1005), kWhite));
-    // The picture's edges: engine x 150 and y 250 are frame x 75 and row 1030.
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 73, 1000), kBlack));
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 77, 1000), kBlue));
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 90, 1028), kBlue));
-    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 90, 1032), kBlack));
+    // Engine (175, 325) is the red top-left quadrant: frame (87, 797).
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 87, 797), kRed));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 112, 822), kWhite));
+    // The picture's edges: engine x 150 and y 250 are frame x 75 and row 835.
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 73, 820), kBlack));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 77, 820), kBlue));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 90, 833), kBlue));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 90, 837), kBlack));
+    // The design's bottom edge is the viewport's, not the frame's.
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200, 958), kGreen));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200, 961), kBlack));
+    EXPECT_TRUE(sameColor(pixelOf(frame.get(), 200, 100), kBlack));
     // Reading by engine point goes through the same mapping.
     expectPixel({175, 325}, kRed);
+    expectPixel({400, 50}, kGreen);
 }
 
 TEST_F(RenderView, OpacityAndTintModulateThePicture) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/action.h"
 #include "engine/director.h"
 #include "engine/scene.h"
 #include "engine/view.h"
@@ -199,6 +201,143 @@ TEST(WindowSize, TheLargestSizeOfTheSameShapeThatFits) {
         const auto fit = engine::fitInside(c.wanted, c.area);
         EXPECT_EQ(fit, c.expected) << c.area.width << "x" << c.area.height << " -> " << fit.width << "x"
                                    << fit.height;
+    }
+}
+
+// A window is drawn again only when what it would show changed: a still
+// screen presents nothing new, whatever runs without effect each frame.
+TEST_F(RenderWindow, AStillScreenPresentsNoNewFrames) {
+    engine::Scene* scene = runScene();
+    scene->addChild(engine::ColorLayer::create({0, 0, 255, 255}));
+    auto box = engine::ColorLayer::create({255, 0, 0, 255});
+    box->setContentSize({100, 100});
+    scene->addChild(box);
+    int idleTicks = 0;
+    box->schedule("idle", [&](float) { ++idleTicks; });  // runs, changes nothing
+    auto frames = [this](int n) {
+        const uint64_t before = director().presentedFrames();
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(director().runWindowFrame());
+        return director().presentedFrames() - before;
+    };
+    frames(2);  // the first frame, and the window's own events
+    EXPECT_EQ(frames(20), 0u) << "nothing changed";
+    EXPECT_GE(idleTicks, 20);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        uint64_t presented;
+    };
+    const Case cases[] = {
+        {"moved", [&] { box->setPosition(200, 300); }, 1},
+        {"faded", [&] { box->setOpacity(128); }, 1},
+        {"recoloured", [&] { box->setColor({0, 255, 0}); }, 1},
+        {"hidden", [&] { box->setVisible(false); }, 1},
+        {"shown, and an action running over ten frames",
+         [&] {
+             box->setVisible(true);
+             box->runAction(engine::MoveBy::create(10.f * 0.001f, {50, 0}));
+         },
+         10},
+        {"the window exposed again", [] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             push(e);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const uint64_t shown = frames(30);
+        // An action's frames follow the real clock: at least as many as asked.
+        if (c.presented > 1) EXPECT_GE(shown, 2u);
+        else EXPECT_EQ(shown, c.presented);
+        EXPECT_EQ(frames(10), 0u) << "still again";
+    }
+}
+
+TEST(Letterbox, TheDesignAtTheLargestSizeOfItsShapeCentred) {
+    using engine::PixelRect;
+    struct Case {
+        engine::Size frame;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {{800, 1280}, {0, 0, 800, 1280}},
+        {{400, 640}, {0, 0, 400, 640}},
+        {{1200, 700}, {381, 0, 438, 700}},    // wide: bars left and right
+        {{1920, 1080}, {622, 0, 675, 1080}},
+        {{800, 800}, {150, 0, 500, 800}},
+        {{600, 2000}, {0, 520, 600, 960}},    // tall: bars above and below
+        {{1, 1}, {0, 0, 1, 1}},
+        {{0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        const PixelRect got = engine::letterbox({800, 1280}, c.frame);
+        EXPECT_EQ(got, c.expected) << c.frame.width << "x" << c.frame.height << " -> " << got.x << "," << got.y
+                                   << " " << got.width << "x" << got.height;
+    }
+}
+
+// In a window of another shape the design keeps its shape in the middle, the
+// backdrop colour fills the rest, and clicks map through the same letterbox.
+TEST_F(RenderWindow, AWindowOfAnotherShapeIsLetterboxedForPixelsAndTouches) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1200, 700}, Case{800, 800}, Case{600, 1100}, Case{400, 640}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        director().setView(director().createView("test", c.width, c.height, /*exactSize=*/true));
+        ASSERT_TRUE(director().view());
+        int w = 0, h = 0;
+        SDL_GetWindowSize(director().view()->window(), &w, &h);
+        ASSERT_EQ(w, c.width) << "the dummy driver keeps the size asked for";
+        director().view()->setBackdrop({10, 20, 30});
+        const engine::PixelRect box = engine::letterbox({800, 1280}, {float(c.width), float(c.height)});
+
+        auto recorder = engine::makeRef<Recorder>();
+        ASSERT_TRUE(recorder->init());
+        recorder->enableTouchesAllAtOnce();
+        engine::Scene* scene = runScene();
+        scene->addChild(engine::ColorLayer::create({0, 0, 255, 255}));
+        scene->addChild(recorder);
+        ASSERT_TRUE(director().runWindowFrame());  // the new scene takes over
+        // The design's centre, its top-left and bottom-right corners, and the
+        // middle of its left edge.
+        const int points[][2] = {{box.x + box.width / 2, box.y + box.height / 2},
+                                 {box.x, box.y},
+                                 {box.x + box.width, box.y + box.height},
+                                 {box.x, box.y + box.height / 2}};
+        for (const auto& p : points) {
+            push(mouseButton(SDL_MOUSEBUTTONDOWN, p[0], p[1]));
+            push(mouseButton(SDL_MOUSEBUTTONUP, p[0], p[1]));
+            ASSERT_TRUE(director().runWindowFrame());
+        }
+        EXPECT_EQ(recorder->events,
+                  (std::vector<std::string>{"began 0 400,640", "ended 0 400,640", "began 0 0,1280", "ended 0 0,1280",
+                                            "began 0 800,0", "ended 0 800,0", "began 0 0,640",
+                                            "ended 0 0,640"}));
+
+        testsupport::TempDir dir;
+        const std::string path = dir / "letterbox.png";
+        ASSERT_TRUE(director().saveScreenshot(path));
+        Surface shot(IMG_Load(path.c_str()));
+        ASSERT_TRUE(shot);
+        ASSERT_EQ(shot->w, c.width);
+        EXPECT_TRUE(sameColor(pixelOf(shot.get(), box.x + box.width / 2, box.y + box.height / 2), kBlue));
+        const engine::Color4 backdrop{10, 20, 30, 255};
+        if (box.x > 0) {
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), box.x / 2, c.height / 2), backdrop));
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width - 1 - box.x / 2, c.height / 2), backdrop));
+        }
+        if (box.y > 0) {
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width / 2, box.y / 2), backdrop));
+            EXPECT_TRUE(sameColor(pixelOf(shot.get(), c.width / 2, c.height - 1 - box.y / 2), backdrop));
+        }
+        auto centre = director().readPixel({400, 640});
+        ASSERT_TRUE(centre);
+        EXPECT_TRUE(sameColor(*centre, kBlue));
     }
 }
 

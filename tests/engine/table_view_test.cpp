@@ -198,6 +198,46 @@ TEST_F(TableViewTest, AFlungListGlidesToARestWithinItsBounds) {
     EXPECT_FLOAT_EQ(m_table->scrollOffset(), rest);
 }
 
+// The wheel scrolls the list under the pointer, within its bounds; a wheel
+// beside the list leaves it alone, and a list above another takes the wheel.
+TEST_F(TableViewTest, TheMouseWheelScrollsTheListUnderThePointer) {
+    make(std::vector<float>(10, 100.f));  // 1000 tall in a 300 view: 700 to scroll
+    auto wheel = [this](Vec2 at, float lines) {
+        director().queueInput(engine::ScrollEvent{.location = at, .lines = lines});
+        stepFrames(1);
+    };
+    struct Case {
+        Vec2 at;
+        float lines, offsetAfter;
+    };
+    const Case cases[] = {
+        {{300, 350}, -1.f, TableView::kWheelStep},       // towards the end
+        {{300, 350}, -0.5f, 1.5f * TableView::kWheelStep},  // a touchpad's part of a notch
+        {{300, 350}, 2.f, 0.f},                          // back up, held at the top
+        {{50, 350}, -1.f, 0.f},                          // beside the list: nothing
+        {{300, 350}, -100.f, 700.f},                     // held at the bottom
+    };
+    for (const auto& c : cases) {
+        wheel(c.at, c.lines);
+        EXPECT_FLOAT_EQ(m_table->scrollOffset(), c.offsetAfter) << c.at.x << " " << c.lines;
+    }
+    EXPECT_GT(m_rows->scrolls, 0);
+
+    // A second list over the first, on the same spot, takes the wheel from it.
+    Rows second(std::vector<float>(10, 100.f));
+    auto top = TableView::create(&second, {400, 300});
+    top->setPosition(100, 200);
+    top->reloadData();
+    director().runningScene()->addChild(top);
+    wheel({300, 350}, 1.f);
+    EXPECT_FLOAT_EQ(m_table->scrollOffset(), 700.f);
+    EXPECT_FLOAT_EQ(top->scrollOffset(), 0.f);
+    wheel({300, 350}, -1.f);
+    EXPECT_FLOAT_EQ(m_table->scrollOffset(), 700.f);
+    EXPECT_FLOAT_EQ(top->scrollOffset(), TableView::kWheelStep);
+    top->removeFromParent(true);
+}
+
 TEST_F(TableViewTest, ReloadBuildsEveryCellAnewAndReturnsToTheTop) {
     make({100, 150, 200, 50});
     m_table->setScrollOffset(150);

@@ -179,4 +179,66 @@ TEST_F(TextLabel, FontNamesFilesAndFallback) {
     EXPECT_EQ(log.count("cannot open font fonts/not-there-in-label-test.ttf"), 1);
 }
 
+// The fit rule: text that fits keeps its size; longer text shrinks a whole
+// size at a time down to the floor; longer still is cut with an ellipsis on
+// one line. The whole text stays the label's string, and a later setString
+// is fitted again.
+TEST_F(TextLabel, TheFitRuleShrinksThenCutsOnOneLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Size box;
+        float floor;
+        bool shrunk, cut;
+    };
+    const Case cases[] = {
+        {"short", "Week", {160, 0}, 16, false, false},
+        {"a little long", "Ahead Players", {150, 0}, 16, true, false},
+        {"a 20-letter name", "Maximilian Alexander", {150, 0}, 18, true, true},
+        {"a long city and country", "Llanfairpwllgwyngyll / United Kingdom of Great Britain", {260, 0}, 16, true,
+         true},
+        {"line breaks become spaces", "My\nChallenges", {400, 0}, 16, false, false},
+        {"a box too low for the size", "Short", {400, 20}, 12, true, false},
+        {"a box too low even at the floor: whole, not cut", "Short", {400, 5}, 12, true, false},
+        {"UTF-8 is cut between characters", "\xC3\x85s\xC3\xA5 \xC3\x98stergaard-Kj\xC3\xA6rgaard", {150, 0}, 20,
+         true, true},
+        {"empty", "", {100, 0}, 16, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = engine::Label::createWithTTF(c.text, "Test Bold", 24);
+        l->fitInto(c.box, c.floor);
+        EXPECT_EQ(l->string(), c.text) << "the whole text stays the label's";
+        EXPECT_LE(l->contentSize().width, c.box.width);
+        // A box lower than a line at the floor cannot hold it: the only case
+        // where the height is not kept.
+        if (c.box.height > c.floor) EXPECT_LE(l->contentSize().height, c.box.height);
+        EXPECT_EQ(l->fontSize() < 24.f, c.shrunk) << l->fontSize();
+        EXPECT_GE(l->fontSize(), c.floor);
+        const std::string& shown = l->shownString();
+        EXPECT_EQ(shown.find('\n'), std::string::npos);
+        const bool cut = shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "\xE2\x80\xA6") == 0;
+        EXPECT_EQ(cut, c.cut) << shown;
+        if (c.cut) {
+            EXPECT_EQ(l->fontSize(), c.floor) << "cut only at the floor";
+            // What is kept is the start of the text, whole characters only.
+            const std::string kept = shown.substr(0, shown.size() - 3);
+            EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0) << kept;
+            EXPECT_FALSE(kept.empty());
+            EXPECT_NE(static_cast<unsigned char>(c.text[kept.size()]) & 0xC0, 0x80) << "not inside a character";
+        }
+    }
+
+    // A later text is fitted by the same rule.
+    auto l = engine::Label::createWithTTF("Ann", "Test Bold", 24);
+    l->fitInto({200, 0}, 18);
+    EXPECT_EQ(l->shownString(), "Ann");
+    l->setString("Maximilian Alexander Montgomery");
+    EXPECT_LE(l->contentSize().width, 200.f);
+    EXPECT_NE(l->shownString(), l->string());
+    l->setString("Bo");
+    EXPECT_EQ(l->shownString(), "Bo");
+    EXPECT_EQ(l->fontSize(), 24.f);
+}
+
 }  // namespace

@@ -277,10 +277,9 @@ TEST_F(SavedGameFlow, PauseSavesAndTheOverlayIsModal) {
     EXPECT_TRUE(hasText(overlay, "GAME PAUSED"));
     expectTheMoveSaved();
 
-    // With the overlay open: the back key and a second pause do nothing, and
-    // touches on the tray pick nothing up.
+    // With the overlay open: a second pause does nothing, and touches on the
+    // tray pick nothing up (the back key closes it: tests/screens/back_key_test).
     store().remove("backup");
-    key(engine::kKeyBack);
     ASSERT_TRUE(tapButton(screen, "pause.png"));
     EXPECT_FALSE(store().hasKey("backup"));
     EXPECT_EQ(nodesWithTag(screen, game::tags::kOverlay).size(), 1u);

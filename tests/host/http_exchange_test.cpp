@@ -265,6 +265,27 @@ TEST_F(Exchange, SendingDoesNotWaitForTheClient) {
     e->DeleteLocalRef(probe);
 }
 
+// The HTTP client and its TLS are made once, when first needed (or warmed up
+// after the first frames), never while the host starts.
+TEST_F(Exchange, TheClientIsMadeOnFirstNeedOnly) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    JNIEnv* e = env();
+    jclass probe = e->FindClass("com/qn/nw/ExchangeProbe");
+    ASSERT_NE(probe, nullptr);
+    jmethodID method =
+        e->GetStaticMethodID(probe, "clientIsMadeOnFirstNeedOnly", "(Ljava/lang/String;)Ljava/lang/String;");
+    ASSERT_NE(method, nullptr);
+    jvalue url = hosttest::objectArg(javaString(m_endpoint.url()));
+    auto* answer = static_cast<jstring>(e->CallStaticObjectMethodA(probe, method, &url));
+    ASSERT_FALSE(e->ExceptionCheck());
+    ASSERT_NE(answer, nullptr);
+    const char* text = e->GetStringUTFChars(answer, nullptr);
+    EXPECT_STREQ(text, "");
+    e->ReleaseStringUTFChars(answer, text);
+    e->DeleteLocalRef(answer);
+    e->DeleteLocalRef(probe);
+}
+
 TEST_F(Exchange, PlainHttpOffThisMachineIsWarnedAbout) {
     if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
     const std::pair<const char*, bool> cases[] = {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/game_data.h"
+#include "engine/director.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
 
@@ -108,6 +109,24 @@ TEST_F(CoinStore, WithoutAnAccountTheLoginComesFirst) {
     EXPECT_EQ(sentWith("coins").size(), 1u);
     EXPECT_TRUE(showsText("Logout"));
     EXPECT_EQ(must(store->loginButton).tag(), 1);
+}
+
+// Each form of the screen closes on the back key (Escape) as by its Close,
+// back to the screen it was opened over.
+TEST_F(CoinStore, BackKeyClosesEachForm) {
+    gameData::getData()->devid = "D";
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        LeaderboardScene::UIType = mode;
+        director().pushScene(LeaderboardScene::scene());
+        stepFrames(1);
+        ASSERT_EQ(director().sceneCount(), 2u);
+        director().queueInput(engine::KeyEvent{.pressed = true, .code = engine::kKeyBack});
+        director().queueInput(engine::KeyEvent{.pressed = false, .code = engine::kKeyBack});
+        stepFrames(1);
+        EXPECT_EQ(director().sceneCount(), 1u);
+        EXPECT_EQ(director().runningScene(), m_scene);
+    }
 }
 
 TEST_F(CoinStore, ChallengeBoardTabs) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/game_data.h"
 #include "engine/director.h"
+#include "engine/file_utils.h"
 #include "engine/notification_center.h"
 #include "host/base64.h"
 #include "online/leaderboard_scene.h"
@@ -70,14 +72,56 @@ TEST_F(Board, EachListTabIsBuiltOnceAndKeepsItsRows) {
         {"name":7,"city":"","cont":"","scr":"12.5"}]})");
     ASSERT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
     EXPECT_EQ(rowText(board, 0), "leaderboard/liststripe2.png[1.][1234][Zoë][Köln / DE]");
-    EXPECT_EQ(rowText(board, 1), "leaderboard/liststripe1.png[2.][0][Bo][ / ]");
-    EXPECT_EQ(rowText(board, 2), "leaderboard/liststripe2.png[3.][12][][ / ]");
+    // No city and no country: no lone separator.
+    EXPECT_EQ(rowText(board, 1), "leaderboard/liststripe1.png[2.][0][Bo][]");
+    EXPECT_EQ(rowText(board, 2), "leaderboard/liststripe2.png[3.][12][][]");
     EXPECT_TRUE(showsText("MY RANK: 4"));
     EXPECT_FALSE(showsText("Loading info..."));
 
     tapText("Today");
     EXPECT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
     EXPECT_EQ(sentWith("topscores").size(), 3u);
+}
+
+// A 20-character name and long places stay on one line inside their column,
+// whole in the label's string, cut with an ellipsis where they must be.
+TEST_F(Board, LongTextsInARowStayOnOneLineInTheirColumns) {
+    // The game's font, as the application registers it, so the texts have a width.
+    const std::string bold = director().files().fullPathFor("fonts/LiberationSans-Bold.ttf");
+    ASSERT_FALSE(bold.empty());
+    engine::registerFontName(GraphicsBase::fontName, bold);
+    gameData::getData()->devid = "D1";
+    auto* board = openBoard(0);
+    tapText("AllTime");
+    answer("topscores", R"({"status":"success","rank":"1","list":[
+        {"name":"WWWWWWWWWWWWWWWWWWWW","city":"Llanfairpwllgwyngyllgogerychwyrndrobwll","cont":"United Kingdom of Great Britain","scr":"123456789012"}]})");
+    auto* cell = board->listTable->cellAtIndex(0);
+    ASSERT_NE(cell, nullptr);
+    std::vector<engine::Label*> labels;
+    for (const auto& child : cell->children())
+        if (auto* l = dynamic_cast<engine::Label*>(child.get())) labels.push_back(l);
+    ASSERT_EQ(labels.size(), 4u);
+    // Columns from the left: rank, score (240 wide), name (200), place (300).
+    const float widths[] = {0, 240, 200, 300};
+    const float rowHeight = 65;
+    for (size_t k = 1; k < 4; ++k) {
+        SCOPED_TRACE(labels[k]->string());
+        EXPECT_LT(labels[k]->contentSize().width, widths[k]);
+        EXPECT_LE(labels[k]->contentSize().height, rowHeight) << "one line";
+    }
+    EXPECT_EQ(labels[2]->string(), "WWWWWWWWWWWWWWWWWWWW");
+    EXPECT_NE(labels[2]->shownString(), labels[2]->string()) << "too wide even at the floor: cut";
+    // Each column ends before the next begins.
+    for (size_t k = 1; k + 1 < 4; ++k)
+        EXPECT_LE(labels[k]->boundingBox().origin.x + labels[k]->contentSize().width,
+                  labels[k + 1]->boundingBox().origin.x);
+}
+
+TEST(RowPlace, TheSeparatorOnlyBetweenTwoParts) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Oslo", "Norway", "Oslo / Norway"}, {"Oslo", "", "Oslo"}, {"", "Norway", "Norway"}, {"", "", ""}};
+    for (const auto& [city, country, shown] : cases)
+        EXPECT_EQ(LeaderboardScene::placeText(city, country), shown) << city << "|" << country;
 }
 
 TEST_F(Board, ListAnswersWithMissingPartsOrFailure) {

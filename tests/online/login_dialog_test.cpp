@@ -235,6 +235,41 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     EXPECT_EQ(message(edit), "Updated successfully!");
 }
 
+// Escape (the back key) does what the top dialog's Close does, one dialog at a
+// time, for each form, and the screen under them stays.
+TEST_F(Dialogs, BackKeyClosesTheTopDialogThenTheScreen) {
+    auto back = [this] {
+        director().queueInput(engine::KeyEvent{.pressed = true, .code = engine::kKeyBack});
+        director().queueInput(engine::KeyEvent{.pressed = false, .code = engine::kKeyBack});
+        stepFrames(1);
+    };
+    LoginDialog* login = openLogin();
+    for (const char* form : {"Signup", "Forgot Password"}) {
+        SCOPED_TRACE(form);
+        tapText(form);
+        ASSERT_NE(dynamic_cast<LoginDialog*>(m_board->children().back().get()), login);
+        back();
+        EXPECT_EQ(dynamic_cast<LoginDialog*>(m_board->children().back().get()), login);
+        EXPECT_TRUE(must(login->userBox).isVisible()) << "the login form is back";
+        EXPECT_FALSE(director().isEnding());
+    }
+    // The profile form opens after the credential check.
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->mode, 5u);
+    back();
+    EXPECT_NE(m_board->children().back().get(), edit);
+    EXPECT_FALSE(director().isEnding());
+    back();
+    EXPECT_EQ(m_board->accountDialog.get(), nullptr) << "the login dialog closed as by its Close";
+    EXPECT_FALSE(director().isEnding()) << "the screen under the dialogs stays";
+    EXPECT_FALSE(m_board->bDialogOpen) << "the next back key is the screen's own (CoinStore.BackKeyClosesEachForm)";
+}
+
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
     LoginDialog* login = openLogin();
     typeInto(login->userBox.get(), "abcdefghijklmnop");

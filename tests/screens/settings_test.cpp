@@ -73,6 +73,15 @@ TEST_F(SettingsTest, ALockedChoiceOnlyShowsItsThreshold) {
     EXPECT_EQ(record().btheme, 1);
     std::vector<std::string> texts = bmTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Unlocks at XP 50000"), texts.end());
+    // In a bubble, over the tile that was tapped.
+    engine::BMLabel* message = nullptr;
+    for (auto* n : nodesWithTexture(screen, "bubble.png"))
+        if (auto* l = dynamic_cast<engine::BMLabel*>(n->parent())) message = l;
+    ASSERT_NE(message, nullptr);
+    const auto tile = backButton(3)->convertToWorldSpace(
+        {backButton(3)->contentSize().width / 2, backButton(3)->contentSize().height / 2});
+    EXPECT_NEAR(message->position().x, tile.x, 1.f);
+    EXPECT_NEAR(message->position().y, tile.y, 40.f) << "it has begun to rise";
     tapButton(backButton(2));
     EXPECT_EQ(record().btheme, 2) << "exactly at its threshold background 2 is open";
     tapButton(blockButton(2));

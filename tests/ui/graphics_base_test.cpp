@@ -116,6 +116,35 @@ TEST_F(GraphicsBaseTest, BubbleRisesThenGoes) {
     EXPECT_FALSE(weak) << "the bubble removes itself at the end of its rise";
 }
 
+// A bubble asked for at an edge, or so high it would rise over the score
+// row, starts where all of its rise stays on screen and below the row.
+TEST_F(GraphicsBaseTest, BubblesStayOnScreenAndOffTheScoreRow) {
+    screen->fBubbleTopMargin = 160;
+    struct Case {
+        const char* name;
+        float x, y;  // design point asked for (top-left origin)
+        bool moved;
+    };
+    const Case cases[] = {
+        {"middle", 400, 640, false}, {"column 0", 0, 640, true},  {"right edge", 800, 640, true},
+        {"score row", 400, 100, true}, {"just below the row", 400, 300, false}, {"bottom", 400, 1280, true},
+    };
+    const float rise = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bubble = screen->showMessageBubbleBM(c.x, c.y, "+10", 42, rise);
+        const engine::Rect box = bubble->boundingBox();
+        EXPECT_GE(box.origin.x, 0.f);
+        EXPECT_LE(box.origin.x + box.size.width, 800.f);
+        EXPECT_GE(box.origin.y, 0.f);
+        EXPECT_LE(box.origin.y + box.size.height + rise, 1280.f - 160.f);
+        const engine::Vec2 asked = screen->centreToEngine(c.x, c.y);
+        const bool moved = bubble->position().x != asked.x || bubble->position().y != asked.y;
+        EXPECT_EQ(moved, c.moved);
+        bubble->removeFromParent(true);
+    }
+}
+
 TEST_F(GraphicsBaseTest, CountingLabelCountsInSteps) {
     auto* label = screen->addBMLabel(0, 0, "120", 26);
     screen->updateLabelText(label, 220, 10);

@@ -89,8 +89,11 @@ void lookPanel(Canvas& c, const Params& p, FontLibrary&) {
     const Shape body = roundedRect(card, radius);
     const Color top = p.color("body", Color{1.f, 1.f, 1.f, 1.f});
     const Color bottom = p.color("bodyBottom", Color{0.92f, 0.93f, 0.97f, 1.f});
-    c.shadow(translate(body, {0, lip + 4}), {0, 0}, 10, palette::kShadow.withAlpha(0.5f));
-    c.fill(translate(body, {0, lip}), p.color("lipColor", Color{0.74f, 0.76f, 0.87f, 1.f}));
+    // A stretched picture (an edit field) has no room for a soft shadow: it
+    // would show as a grey rectangle around the rounded field.
+    if (p.flag("shadow", true)) c.shadow(translate(body, {0, lip + 4}), {0, 0}, 10, palette::kShadow.withAlpha(0.5f));
+    const Color lipColor = p.color("lipColor", Color{0.74f, 0.76f, 0.87f, 1.f});
+    if (lip > 0) c.fill(translate(body, {0, lip}), lipColor);
     c.fill(body, Paint::linear({0, card.y}, {0, card.bottom()}, top, bottom));
 
     const float headerHeight = p.number("headerHeight", 190.f);
@@ -109,8 +112,9 @@ void lookPanel(Canvas& c, const Params& p, FontLibrary&) {
                kWhite.withAlpha(0.06f));
         c.innerShadow(header, {0, -3}, 3, palette::kShadow.withAlpha(0.18f));
     }
-    c.innerShadow(body, {0, 3}, 2, kWhite.withAlpha(0.6f));
-    c.fill(outline(roundedRect(card.inset(1), radius - 1), 2), kWhite.withAlpha(0.35f));
+    c.innerShadow(body, {0, 3}, 2, p.color("gloss", kWhite.withAlpha(0.6f)));
+    c.fill(outline(roundedRect(card.inset(1), radius - 1), p.number("outlineWidth", 2.f)),
+           p.color("outline", kWhite.withAlpha(0.35f)));
 }
 
 void lookIcon(Canvas& c, const Params& p, FontLibrary& fonts) {

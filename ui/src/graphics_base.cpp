@@ -2,6 +2,7 @@
 // message bubbles, the dialog convention and the bitmap-font counting label.
 #include "ui/graphics_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,19 @@ float GraphicsBase::fontUnit() {
 
 int GraphicsBase::fontSize(double k) {
     return static_cast<int>(static_cast<double>(fontUnit()) * k);
+}
+
+void GraphicsBase::setBackAction(std::function<void()> action) {
+    backAction = std::move(action);
+    setKeyboardSwallows(static_cast<bool>(backAction));
+}
+
+void GraphicsBase::onKeyReleased(int code) {
+    if (code != engine::kKeyBack || bDialogOpen || !backAction) return;
+    // The action may close this screen: keep it alive until it returns.
+    auto self = engine::retain(this);
+    auto action = backAction;
+    action();
 }
 
 // A screen prepared again starts its z counter and dialog state afresh.
@@ -175,10 +189,32 @@ void GraphicsBase::riseAndRemove(Node* bubble, float duration, float distance) {
          engine::CallFuncN::create([this](Node* n) { removeMessageBubble(n); })}));
 }
 
+void GraphicsBase::keepBubbleOnScreen(Node* bubble, float rise, float margin) const {
+    if (bubble == nullptr) return;
+    // The bubble's box in this screen's space, where it starts and (rise
+    // higher) where it ends.
+    engine::Rect box = bubble->boundingBox();
+    margin = std::max(0.f, margin);
+    box.origin.x -= margin;
+    box.origin.y -= margin;
+    box.size.width += 2 * margin;
+    box.size.height += 2 * margin;
+    const float left = 0.f, right = fWidth, bottom = 0.f, top = fHeight - fBubbleTopMargin;
+    float dx = 0.f, dy = 0.f;
+    if (box.size.width >= right - left) dx = (left + right) / 2 - (box.origin.x + box.size.width / 2);
+    else if (box.origin.x < left) dx = left - box.origin.x;
+    else if (box.origin.x + box.size.width > right) dx = right - (box.origin.x + box.size.width);
+    const float highest = box.origin.y + box.size.height + std::max(0.f, rise);
+    if (highest > top) dy = top - highest;
+    if (box.origin.y + dy < bottom) dy = bottom - box.origin.y;
+    if (dx != 0.f || dy != 0.f) bubble->setPosition(bubble->position().x + dx, bubble->position().y + dy);
+}
+
 engine::Label* GraphicsBase::showMessageBubble(float x, float y, const std::string& text, int size,
                                                float rise) {
     auto* label = addLabel(x, y, text, size, this);
     label->setTextColor({255, 255, 255, 255});
+    keepBubbleOnScreen(label, rise + 50.f);
     riseAndRemove(label, 3.0f, rise + 50.f);
     return label;
 }
@@ -186,6 +222,7 @@ engine::Label* GraphicsBase::showMessageBubble(float x, float y, const std::stri
 engine::BMLabel* GraphicsBase::showMessageBubbleBM(float x, float y, const std::string& text,
                                                    int size, float rise) {
     auto* label = addBMLabel(x, y, text, size);
+    keepBubbleOnScreen(label, rise);
     riseAndRemove(label, 1.4f, rise);
     return label;
 }
@@ -193,6 +230,7 @@ engine::BMLabel* GraphicsBase::showMessageBubbleBM(float x, float y, const std::
 engine::BMLabel* GraphicsBase::showMessageBubbleBMLong(float x, float y, const std::string& text,
                                                        int size, float rise) {
     auto* label = addBMLabel(x, y, text, size);
+    keepBubbleOnScreen(label, rise);
     riseAndRemove(label, 5.0f, rise);
     return label;
 }

@@ -9,7 +9,8 @@
 //   3. scheduler, then actions,
 //   4. a pending scene change takes effect,
 //   5. objects released during the frame are freed,
-//   6. draw, when asked (always in a window; headless only when pixels are wanted).
+//   6. draw, when asked (in a window when the frame differs from the one it
+//      shows; headless only when pixels are wanted).
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ public:
     View* view() const;
     void setView(std::unique_ptr<View> view);
     std::unique_ptr<View> createView(const std::string& title, int width, int height, bool exactSize = false) const;
-    void setDesignResolution(float width, float height);  // exact fit
+    void setDesignResolution(float width, float height);  // letterboxed into the frame
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
     void setFrameInterval(double seconds);
@@ -104,6 +105,9 @@ public:
     uint64_t addFrameHook(FrameHook hook);
     void removeFrameHook(uint64_t id);
     uint64_t frameCount() const { return m_frames; }
+    // Frames drawn and shown in a window. A window is drawn only when what it
+    // would show differs from what it shows (or the system asked again).
+    uint64_t presentedFrames() const { return m_presentedFrames; }
     double elapsedTime() const { return m_time; }
 
     // Window mode: poll events, step, present and wait out the frame until end().
@@ -167,6 +171,9 @@ private:
     double m_frameInterval = 1.0 / 60.0;
     double m_time = 0.0;
     uint64_t m_frames = 0;
+    uint64_t m_presentedFrames = 0;
+    uint64_t m_presentedPrint = 0;
+    bool m_redrawWanted = true;
     void* m_javaVM = nullptr;
     bool m_animating = true;
     bool m_ending = false;

@@ -45,7 +45,12 @@ struct TextEvent {
     enum Kind { Insert, Backspace, Return } kind = Insert;
     std::string text;
 };
-using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent, TextEvent>;
+// The mouse wheel over a point: `lines` > 0 asks to see what lies above.
+struct ScrollEvent {
+    Vec2 location;
+    float lines = 0.f;
+};
+using InputEvent = std::variant<TouchEvent, KeyEvent, AppEvent, TextEvent, ScrollEvent>;
 
 // All-at-once touch interface: every touch of the event in one list.
 struct TouchesListener {
@@ -66,6 +71,15 @@ struct TouchListener {
 
 struct KeyListener {
     std::function<void(int code)> pressed, released;
+    // A swallowing listener that hears a key keeps it from every listener
+    // below it: a dialog's back key closes the dialog, not its screen too.
+    bool swallow = false;
+};
+
+// Hears the wheel at a point; returns whether it used it (then no listener
+// below hears it).
+struct ScrollListener {
+    std::function<bool(Vec2 location, float lines)> scrolled;
 };
 
 using ListenerId = uint64_t;
@@ -83,6 +97,7 @@ public:
     ListenerId addTouchesListener(Node* owner, TouchesListener listener);
     ListenerId addTouchListener(Node* owner, TouchListener listener);
     ListenerId addKeyListener(Node* owner, KeyListener listener);
+    ListenerId addScrollListener(Node* owner, ScrollListener listener);
     void removeListener(ListenerId id);
     void removeListeners(Node* owner);  // called by the node's destructor
 
@@ -94,6 +109,7 @@ public:
     // that remove themselves, others or their node during dispatch.
     void dispatchTouch(Node* root, const TouchEvent& event);
     void dispatchKey(Node* root, const KeyEvent& event);
+    void dispatchScroll(Node* root, const ScrollEvent& event);
 
     size_t listenerCount() const;
 

@@ -37,6 +37,16 @@ public:
     void setAlignment(HAlign h, VAlign v);
     void setBox(Size box);
 
+    // The fit rule, for text that may be longer than its place (a name from
+    // the network, a caption): the text is one line (line breaks become
+    // spaces) at the label's font size or, when that is too wide, at the
+    // largest whole size down to `floor` that fits `box`; still too wide at
+    // `floor`, it is cut with an ellipsis. A box height of 0 limits only the
+    // width. The rule holds for later setString calls; string() stays the
+    // whole text, shownString() is what is drawn.
+    void fitInto(Size box, float floor);
+    const std::string& shownString() const { return m_fitFloor > 0.f ? m_shown : m_text; }
+
     void draw(RenderContext& ctx, const Affine& world, float opacity) override;
     NodeInfo info() const override;
 
@@ -44,8 +54,15 @@ protected:
     Label() = default;
     void relayout();
 
+    void applyFit();
+
     std::string m_text, m_fontName, m_fontFile;
     float m_fontSize = 12.f;
+    // The fit rule: the size asked for, the box, the floor (0: no rule), the text shown.
+    float m_askedSize = 12.f;
+    Size m_fitBox;
+    float m_fitFloor = 0.f;
+    std::string m_shown;
     Size m_box;
     HAlign m_h = HAlign::Center;
     VAlign m_v = VAlign::Top;

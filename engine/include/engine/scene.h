@@ -27,6 +27,8 @@ public:
     void enableTouchesAllAtOnce();
     void setKeyboardEnabled(bool enabled);
     bool isKeyboardEnabled() const { return m_keyListener != 0; }
+    // Keys this layer hears go no further down the scene graph.
+    void setKeyboardSwallows(bool swallows);
 
     virtual void onTouchesBegan(const std::vector<Touch*>& touches);
     virtual void onTouchesMoved(const std::vector<Touch*>& touches);
@@ -38,6 +40,7 @@ public:
 private:
     ListenerId m_touchListener = 0;
     ListenerId m_keyListener = 0;
+    bool m_keySwallows = false;
 };
 
 // A layer filled with one colour (overlays, shading).

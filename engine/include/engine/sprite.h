@@ -2,6 +2,7 @@
 // a Sprite draws one texture; a NineSlice stretches a texture by its centre.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ public:
     // False when the pixels cannot be written; nothing to do when they show `c` already.
     bool paintUniform(Color4 c) const;
     SDL_Texture* handle() const { return m_handle; }
+    // Unique for the run: a texture made later never has an earlier one's
+    // number, even at the same address.
+    uint64_t serial() const { return m_serial; }
 
     // Takes ownership of the SDL texture.
     static RefPtr<Texture> adopt(SDL_Texture* handle, int w, int h, std::string file,
@@ -51,6 +55,7 @@ public:
 private:
     Texture() = default;
     SDL_Texture* m_handle = nullptr;
+    uint64_t m_serial = 0;
     SDL_Renderer* m_owner = nullptr;
     int m_width = 0, m_height = 0;
     std::string m_file;

@@ -1,4 +1,4 @@
-// A vertical list of cells that scrolls by dragging. A data source says how
+// A vertical list of cells that scrolls by dragging or the mouse wheel. A data source says how
 // many cells there are, how big each is and builds each one; a delegate hears
 // which cell was touched and that the list moved. Cells fill the view from its
 // top edge down; what lies outside the view rectangle is neither drawn nor
@@ -52,6 +52,8 @@ class TableView : public Node {
 public:
     // Distance (design units) a touch may travel and still count as a tap.
     static constexpr float kDragSlop = 12.f;
+    // How far (design units) one notch of the mouse wheel scrolls.
+    static constexpr float kWheelStep = 90.f;
 
     // The data source must outlive the view: it is normally the screen that
     // holds the view as a child. The node's anchor is its bottom-left corner.
@@ -96,6 +98,7 @@ private:
     float m_offset = 0.f;
 
     ListenerId m_listener = 0;
+    ListenerId m_wheelListener = 0;
     int m_touchId = -1;  // the touch being followed, -1 when none
     Vec2 m_touchStart;
     bool m_dragging = false;

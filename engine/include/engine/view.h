@@ -1,6 +1,7 @@
 // The drawing surface: a desktop window with an accelerated renderer, or an
-// offscreen software surface for headless runs. The design resolution is
-// stretched to the frame with the exact-fit policy (no borders, aspect not kept).
+// offscreen software surface for headless runs. The design area is shown at
+// the largest size of its own shape that fits the frame, centred, with the
+// backdrop colour around it (a letterbox), so a resized window keeps it square.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,14 @@ struct PixelSize {
 };
 PixelSize fitInside(PixelSize wanted, PixelSize area);
 
+// Where the design area sits in a frame of that many pixels: the largest
+// rectangle of the design's shape that fits, centred; empty for an empty frame.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(PixelRect, PixelRect) = default;
+};
+PixelRect letterbox(Size design, Size frame);
+
 class View {
 public:
     // A resizable window of that size, or (unless `exactSize`) of the largest
@@ -37,13 +46,22 @@ public:
 
     bool isOffscreen() const { return m_window == nullptr; }
     Size frameSize() const { return m_frame; }
-    void setDesignResolution(Size design);  // exact fit
+    void setDesignResolution(Size design);
     Size designSize() const { return m_design; }
-    // With exact fit the whole design area is visible.
+    // The whole design area is visible (the letterbox adds, never crops).
     Size visibleSize() const { return m_design; }
     Vec2 visibleOrigin() const { return {}; }
-    // Window pixel (top-left origin) to engine coordinates (bottom-left origin).
+    // The design area's place in the frame, in renderer pixels.
+    PixelRect viewport() const { return letterbox(m_design, m_frame); }
+    // The colour around the design area when the frame has another shape.
+    void setBackdrop(Color3 colour) { m_backdrop = colour; }
+    // Window point (top-left origin) to engine coordinates (bottom-left
+    // origin), through the letterbox; points beside the design area map
+    // outside it.
     Vec2 windowToEngine(float px, float py) const;
+
+    // A window's frame follows its renderer's output size (a resize, a turn).
+    void updateFrameSize();
 
     SDL_Renderer* renderer() const { return m_renderer; }
     SDL_Window* window() const { return m_window; }
@@ -59,6 +77,7 @@ private:
     SDL_Surface* m_surface = nullptr;  // offscreen target
     SDL_Renderer* m_renderer = nullptr;
     Size m_frame, m_design;
+    Color3 m_backdrop{0, 0, 0};
 };
 
 }  // namespace engine

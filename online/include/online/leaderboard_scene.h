@@ -160,10 +160,17 @@ public:
     // Challenges: score and rank cells of the 50-, 100- and 200-game rows.
     engine::WeakRef<engine::Label> challengeCells[6];
 
-    static constexpr engine::Color4 kRed{220, 20, 20, 255};
-    static constexpr engine::Color4 kGreen{10, 150, 40, 255};
+    // The game's night palette: light ink on the dark panels, a warm red
+    // and a mint green that read on them (contrast above 4.5 : 1).
+    static constexpr engine::Color4 kRed{255, 122, 134, 255};
+    static constexpr engine::Color4 kGreen{112, 232, 156, 255};
     static constexpr engine::Color4 kBlack{0, 0, 0, 255};
     static constexpr engine::Color4 kWhite{255, 255, 255, 255};
+    static constexpr engine::Color4 kInk{244, 244, 255, 255};       // text on panels and buttons
+    static constexpr engine::Color4 kSoftInk{182, 188, 238, 255};   // placeholders, headings
+    static constexpr engine::Color4 kAccent{255, 204, 92, 255};     // titles, the gold of the game
+    // A row's place: "city / country", either alone, or nothing.
+    static std::string placeText(const std::string& city, const std::string& country);
 
 private:
     void startMode(const std::string& text);

@@ -67,14 +67,15 @@ public:
     std::string profileId;
     bool handlesReplies = false;
     engine::WeakRef<engine::Label> messageLabel;
+    std::vector<engine::WeakRef<engine::Label>> captions;  // of the buttons, for fitting
 
     static const char* const pref;  // "leaderboard/"
     // The two key strings of credential encryption, from the settings.
     static std::string modulus;
     static std::string delement;
 
-    static constexpr engine::Color4 kRed{220, 20, 20, 255};
-    static constexpr engine::Color4 kGreen{10, 150, 40, 255};
+    static constexpr engine::Color4 kRed{255, 122, 134, 255};
+    static constexpr engine::Color4 kGreen{112, 232, 156, 255};
 
 private:
     void subscribeReplies();

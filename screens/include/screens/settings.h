@@ -43,7 +43,8 @@ public:
 
 private:
     void addConsentSection();
-    void showLockedBubble(int threshold);
+    // The lock message in a bubble over the tile that was tapped.
+    void showLockedBubble(int threshold, engine::Node* tile);
 
     // The game screen under this one, saved before it is rebuilt.
     engine::WeakRef<HelloWorld> m_game;

@@ -34,6 +34,12 @@ public:
     bool initBase();                  // the whole visible area
     bool initBase(float w, float h);  // an area of the given size (dialogs, pieces)
 
+    // The back key (Escape on a desktop) does what this screen's or dialog's
+    // close button does; the key then goes no further down. While a dialog
+    // of this screen is open, the dialog has it.
+    void setBackAction(std::function<void()> action);
+    void onKeyReleased(int code) override;
+
     // Factories. Positions are design units from the area's top-left corner.
     // A null/empty parent adds to the screen itself.
     engine::MenuItemImage* addButton(float x, float y, const std::string& normal,
@@ -61,6 +67,10 @@ public:
     engine::BMLabel* showMessageBubbleBMLong(float x, float y, const std::string& text, int size,
                                              float rise);
     void removeMessageBubble(engine::Node* node);
+    // Moves a bubble just made so that, all the way up its rise, it stays
+    // inside the screen and below fBubbleTopMargin, with `margin` (design
+    // units) of its own around it (a panel behind the text).
+    void keepBubbleOnScreen(engine::Node* bubble, float rise, float margin = 0.f) const;
 
     void removeDialogZoomed(GraphicsBase* dialog);
     void removeDialogZoomedDone(engine::Node* node);
@@ -109,6 +119,8 @@ public:
     float fWidth = 0.f, fHeight = 0.f;
     int nNextZ = 0;
     bool bDialogOpen = false;
+    // Design units from the top that bubbles keep clear of (a score row).
+    float fBubbleTopMargin = 0.f;
     engine::WeakRef<GraphicsBase> parentScreen;
     // Snow lists (visual effects); created when snow starts. The screen owns
     // the flakes through its children; the list only finds them again.
@@ -124,6 +136,7 @@ public:
     engine::WeakRef<engine::Label> burstCaption;
     int nBurstValue = 0, nBurstTarget = 0;
     std::vector<engine::RefPtr<stardetail>> starList;
+    std::function<void()> backAction;
 
 protected:
     // Adds a widget by the z-order rule.

@@ -16,7 +16,7 @@ package com.qn.nw;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.ArrayDeque;
 
 public final class FSAds {
     static {
@@ -37,13 +37,33 @@ public final class FSAds {
 
         static Session open(String dataDir) {
             Session s = new Session(dataDir);
-            s.client = new ServiceClient(s.settings, (tag, body) -> deliverResponse(s, tag, body));
+            s.client = new ServiceClient(s.settings, new Answers(s));
             return s;
         }
     }
 
-    private static final ConcurrentLinkedQueue<Runnable> pending = new ConcurrentLinkedQueue<>();
+    // A class rather than a lambda: no lambda runs while the host starts.
+    private static final class Answers implements ServiceClient.Delivery {
+        private final Session from;
+
+        Answers(Session from) {
+            this.from = from;
+        }
+
+        @Override
+        public void deliver(String tag, String body) {
+            deliverResponse(from, tag, body);
+        }
+    }
+
+    // A plain locked queue: the concurrent one starts the JVM's method-handle
+    // machinery, milliseconds of start-up. Guarded by itself.
+    private static final ArrayDeque<Runnable> pending = new ArrayDeque<>();
     private static volatile Session session;
+    // Frames after which the HTTP client is made ahead of need: late enough
+    // that its class loading never delays the first frames on one core.
+    private static final int WARM_UP_AFTER_FRAMES = 30;
+    private static int framesDrained;  // main thread only
 
     private FSAds() {}
 
@@ -64,6 +84,7 @@ public final class FSAds {
     /** Starts a session for a data folder: settings, HTTP client, an empty queue. */
     public static synchronized void attach(String dataDir) {
         detach();
+        framesDrained = 0;
         session = Session.open(dataDir);
     }
 
@@ -72,13 +93,26 @@ public final class FSAds {
         Session old = session;
         session = null;
         if (old != null) old.client.close();
-        pending.clear();
+        synchronized (pending) {
+            pending.clear();
+        }
     }
 
     /** Runs the entry-point calls queued so far; later ones wait for the next frame. */
     public static void drainCallbacks() {
-        for (int n = pending.size(); n > 0; n--) {
-            Runnable call = pending.poll();
+        if (framesDrained < WARM_UP_AFTER_FRAMES && ++framesDrained == WARM_UP_AFTER_FRAMES) {
+            Session s = session;
+            if (s != null) s.client.warmUp();
+        }
+        int n;
+        synchronized (pending) {
+            n = pending.size();
+        }
+        for (; n > 0; n--) {
+            Runnable call;
+            synchronized (pending) {
+                call = pending.poll();
+            }
             if (call == null) break;
             try {
                 call.run();
@@ -108,9 +142,12 @@ public final class FSAds {
     // Checked again when run: an answer of a session detached meanwhile is dropped.
     private static void deliverResponse(Session from, String tag, String body) {
         if (session != from) return;
-        pending.add(() -> {
+        Runnable call = () -> {
             if (session == from) ApiHTTPResponse(tag, body);
-        });
+        };
+        synchronized (pending) {
+            pending.add(call);
+        }
     }
 
     // --- host methods called by javaInvoke ---

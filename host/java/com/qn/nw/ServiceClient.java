@@ -56,9 +56,15 @@ final class ServiceClient {
     private final Duration requestTimeout;
     private final int maxAnswerBytes;
     private final Delivery delivery;
-    private final ExecutorService executor;
+    // Made by the first request or warmUp(): a thread pool, like a lambda,
+    // pulls in the JVM's method-handle machinery, milliseconds of start-up.
+    private ExecutorService executor;  // guarded by this
+    private boolean closed;  // guarded by this
     private final Duration connectTimeout;
-    private final CompletableFuture<HttpClient> client;  // made on a worker at start: it costs ~200 ms
+    // The HTTP client and its TLS cost ~200 ms of class loading: made on a
+    // worker by the first exchange or warmUp(), never while the game starts.
+    private final Supplier<HttpClient> make;
+    private CompletableFuture<HttpClient> client;  // guarded by this
 
     ServiceClient(HostSettings settings, Delivery delivery) {
         this(settings, delivery, null);
@@ -76,16 +82,38 @@ final class ServiceClient {
             Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
         this.maxAnswerBytes = Math.max(1, settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES));
         this.delivery = delivery;
-        AtomicInteger count = new AtomicInteger();
-        ThreadFactory daemons = task -> {
+        this.make = factory;
+        warnIfPlain(url);
+    }
+
+    private static final class Daemons implements ThreadFactory {
+        private final AtomicInteger count = new AtomicInteger();
+
+        @Override
+        public Thread newThread(Runnable task) {
             Thread t = new Thread(task, "gridora-http-" + count.incrementAndGet());
             t.setDaemon(true);  // never holds the process open
             return t;
-        };
-        this.executor = Executors.newCachedThreadPool(daemons);
-        Supplier<HttpClient> make = factory != null ? factory : this::makeClient;
-        this.client = CompletableFuture.supplyAsync(make, executor);
-        warnIfPlain(url);
+        }
+    }
+
+    private synchronized ExecutorService executor() {
+        if (closed) throw new RejectedExecutionException("closed");
+        if (executor == null) executor = Executors.newCachedThreadPool(new Daemons());
+        return executor;
+    }
+
+    private synchronized CompletableFuture<HttpClient> client() {
+        if (client == null) client = CompletableFuture.supplyAsync(make != null ? make : this::makeClient, executor());
+        return client;
+    }
+
+    /** Starts making the HTTP client on a worker, ahead of the first request. */
+    void warmUp() {
+        try {
+            client();
+        } catch (RejectedExecutionException e) {  // closed: nothing to warm
+        }
     }
 
     private HttpClient makeClient() {
@@ -93,7 +121,7 @@ final class ServiceClient {
             .version(HttpClient.Version.HTTP_1_1)
             .followRedirects(HttpClient.Redirect.NEVER)
             .connectTimeout(connectTimeout)
-            .executor(executor)
+            .executor(executor())
             .build();
     }
 
@@ -131,7 +159,12 @@ final class ServiceClient {
     }
 
     void close() {
-        executor.shutdownNow();
+        ExecutorService running;
+        synchronized (this) {
+            closed = true;
+            running = executor;
+        }
+        if (running != null) running.shutdownNow();
     }
 
     /** Returns at once; the exchange runs on a worker. */
@@ -143,7 +176,7 @@ final class ServiceClient {
             return;
         }
         try {
-            executor.execute(() -> exchange(path, body, tag));
+            executor().execute(() -> exchange(path, body, tag));
         } catch (RejectedExecutionException e) {  // closed
             delivery.deliver(tag, failure("the request could not be started"));
         }
@@ -185,10 +218,10 @@ final class ServiceClient {
         Bounded answerBody = new Bounded(maxAnswerBytes);
         try {
             HttpRequest request = buildRequest(path, body);
-            CompletableFuture<HttpResponse<byte[]>> sent = client.join().sendAsync(request, answerBody);
+            CompletableFuture<HttpResponse<byte[]>> sent = client().join().sendAsync(request, answerBody);
             // The one deadline of the exchange: a server that sends its
             // headers and then trickles the body is cut off as well.
-            CompletableFuture.delayedExecutor(requestTimeout.toMillis(), TimeUnit.MILLISECONDS, executor).execute(() -> {
+            CompletableFuture.delayedExecutor(requestTimeout.toMillis(), TimeUnit.MILLISECONDS, executor()).execute(() -> {
                 if (!delivered.compareAndSet(false, true)) return;
                 answerBody.cancel();
                 sent.cancel(true);

@@ -34,6 +34,32 @@ public final class ExchangeProbe {
         }
     }
 
+    /**
+     * "" when the HTTP client is made neither by the service client's start
+     * nor twice: only by warmUp() or the first request, once; else what went wrong.
+     */
+    public static String clientIsMadeOnFirstNeedOnly(String serviceUrl) throws InterruptedException {
+        java.util.concurrent.atomic.AtomicInteger made = new java.util.concurrent.atomic.AtomicInteger();
+        CountDownLatch answered = new CountDownLatch(1);
+        HostSettings settings =
+            HostSettings.parseOnly(("service_url = " + serviceUrl + "\n").getBytes(StandardCharsets.UTF_8));
+        ServiceClient client = new ServiceClient(settings, (tag, body) -> answered.countDown(), () -> {
+            made.incrementAndGet();
+            return HttpClient.newHttpClient();
+        });
+        try {
+            Thread.sleep(100);
+            if (made.get() != 0) return "made at start";
+            client.warmUp();
+            client.send("/Score.svc/Rest/devid", "{}", "devkey");
+            if (!answered.await(10, TimeUnit.SECONDS)) return "no answer";
+            client.warmUp();
+            return made.get() == 1 ? "" : "made " + made.get() + " times";
+        } finally {
+            client.close();
+        }
+    }
+
     public static String plainHttpWarning(String url) {
         String warning = ServiceClient.plainHttpWarning(url);
         return warning == null ? "" : warning;
