@@ -2,9 +2,13 @@
 // While bQuiet is set only "devkey" and the coin answers are handled; an
 // answer for any other command is somebody else's and changes nothing.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "answer.h"
+#include "coin_exchange.h"
+#include "engine/director.h"
+#include "engine/notification_center.h"
 #include "data/game_data.h"
 #include "engine/log.h"
 #include "host/base64.h"
@@ -16,12 +20,6 @@ namespace {
 // A list asks for 10 rows; a longer answer (a faulty or hostile service) is
 // cut here rather than building a table of any size.
 constexpr size_t kMaxRows = 100;
-
-int wholeNumber(const std::string& text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() ? value : 0;
-}
 
 }  // namespace
 
@@ -52,8 +50,8 @@ void LeaderboardScene::requestResponse(const std::string& envelopeText) {
 void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
     if (!success) {
         if (bQuiet) {
-            unsubscribe("httpresponse");
-            unsubscribe("enabledisbalelead");
+            m_devKeyAwaited = false;
+            stopListeningWhenIdle();
         } else if (listMessageLabel) {
             showListMessage("Error in registering app", kRed);
         } else {
@@ -72,8 +70,8 @@ void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
         if (auto* b = backupButton.get()) b->setEnabled(true);
         return;
     }
-    unsubscribe("httpresponse");
-    unsubscribe("enabledisbalelead");
+    m_devKeyAwaited = false;
+    stopListeningWhenIdle();
     // The first entry: the player appears on the lists from the first start.
     backupdata(gameData::gameName, record->devid, record->name, record->city, record->country,
                static_cast<float>(record->xppoints), "");
@@ -145,41 +143,48 @@ void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjso
 }
 
 void LeaderboardScene::onCoins(const std::string& command, const rapidjson::Value& answer, bool success) {
-    if (command == "coins") {
-        if (!success) {
-            if (!bQuiet) showStatus("Error! while retrieving coins", kRed);
-            return;
-        }
-        const std::string crd = online::text(answer, "crd");
-        if (crd.empty()) {
-            showStatus("Error! while retrieving coins", kRed);
-            return;
-        }
-        // What the cash-in check allows: the coins the account holds.
-        nStoreCoins = wholeNumber(crd);
-        if (auto* label = totalCoinsLabel.get()) label->setString("Total Coins: " + crd);
-        showStatus("Successfully fetched coins!", kGreen);
+    if (command == "coinsupdate") {
+        onExchangeAnswer(answer, success);
         return;
     }
     if (!success) {
-        showStatus("Error! while updating coins", kRed);
+        if (!bQuiet) showStatus("Error! while retrieving coins", kRed);
         return;
     }
-    if (nPendingAction == 1) showStatus("Coins chashedout successfully!", kGreen);
-    else if (nPendingAction == 2) showStatus("Coins cashedin successfully!", kGreen);
-    else showStatus(statusLabel ? statusLabel->string() : std::string(), kGreen);
-    // The exchange moves credits as well as coins; applied once, by the store that sent it.
-    if (!totalCoinsLabel || nCoinsInFlight == 0 || (nPendingAction != 1 && nPendingAction != 2)) return;
-    gameData* record = gameData::getData();
-    const double credits = static_cast<double>(nCoinsInFlight) * conversionRate;
-    if (nPendingAction == 1) {
-        record->xppoints -= credits;
-        nStoreCoins += nCoinsInFlight;
-    } else {
-        record->xppoints += credits;
-        nStoreCoins -= nCoinsInFlight;
+    const auto balance = online::balanceOf(answer);
+    if (!balance) {
+        showStatus("Error! while retrieving coins", kRed);
+        return;
     }
-    nCoinsInFlight = 0;
-    record->save();
+    // What the cash-in check allows: the coins the account holds.
+    nStoreCoins = *balance;
     refreshCoinLines();
+    showStatus("Successfully fetched coins!", kGreen);
+}
+
+// Settles the journalled exchange from its answer, once: every instance that
+// listens hears the answer, and the first one clears the journal.
+void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool success) {
+    const auto pending = online::pendingExchange();
+    const std::string xid = online::text(answer, "xid");
+    // A service that keeps no ids answers without one; an answer naming
+    // another exchange (a resend of one settled already) is not this one's.
+    if (!pending || (!xid.empty() && xid != pending->xid)) return;
+    bExchangeAwaited = false;
+    const auto balance = online::balanceOf(answer);
+    if (success && balance) {
+        online::settleExchange(*pending, conversionRate);
+        nStoreCoins = *balance;
+        showStatus(pending->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
+        refreshCoinLines();
+        engine::Director::get().notifications().post("updateinventory",
+                                                     std::to_string(std::lround(gameData::getData()->xppoints)));
+    } else {
+        // Refused: nothing happened on either side. Anything else (no answer,
+        // a server error, a success without a balance) may have been applied:
+        // the exchange stays journalled and is sent again.
+        if (!success && online::isRefusal(answer)) online::dropExchange();
+        showStatus("Error! while updating coins", kRed);
+    }
+    stopListeningWhenIdle();
 }

@@ -44,8 +44,16 @@ void LeaderboardScene::getRichestList(const std::string& pid) {
 void LeaderboardScene::getUniqueKey() {
     if (!gameData::getData()->devid.empty()) return;
     bQuiet = true;
+    m_devKeyAwaited = true;
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
     getDevKey(gameData::gameName);
+}
+
+// The background instance stops listening once nothing it sent is unanswered.
+void LeaderboardScene::stopListeningWhenIdle() {
+    if (!bQuiet || statusLabel || m_devKeyAwaited || bExchangeAwaited) return;
+    unsubscribe("httpresponse");
+    unsubscribe("enabledisbalelead");
 }
 
 LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {

@@ -111,7 +111,11 @@ public:
     void getCoinStoreLayer(const std::string& text);
     void coinStoreCallback(engine::Node* sender);
     static void getCoins(const std::string& pid);
-    static void updateCredits(const std::string& pid, const std::string& crd, int op);
+    // `xid` names the exchange so that the service applies a resend once.
+    static void updateCredits(const std::string& pid, const std::string& crd, int op, const std::string& xid = {});
+    // Sends the journalled exchange again when one waits and the player is
+    // logged in (the store opening, the start of the program).
+    void resendPendingExchange();
 
     // Challenges.
     void getChallengeLayer(const std::string& text);
@@ -155,7 +159,7 @@ public:
     engine::WeakRef<engine::EditBox> amountEdit;
     engine::WeakRef<engine::Label> totalCoinsLabel, creditsLabel;
     int nStoreCoins = 0;
-    int nCoinsInFlight = 0;  // coins of the exchange waiting for its answer
+    bool bExchangeAwaited = false;  // the background instance listens for an exchange's answer
 
     // Challenges: score and rank cells of the 50-, 100- and 200-game rows.
     engine::WeakRef<engine::Label> challengeCells[6];
@@ -191,8 +195,14 @@ private:
     void onList(const rapidjson::Value& answer, bool success);
     void onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success);
     void onCoins(const std::string& command, const rapidjson::Value& answer, bool success);
+    void onExchangeAnswer(const rapidjson::Value& answer, bool success);
     void refreshCoinLines();
+    void stopListeningWhenIdle();
+    void startExchange(int op, int coins);
+    void cashOut(double credits);
+    void cashIn(double credits);
 
     // Each list tab keeps its own rows; `rows` names those of the tab built last.
     std::map<const engine::TableView*, Rows> m_tableRows;
+    bool m_devKeyAwaited = false;  // the background instance asked for a device key
 };
