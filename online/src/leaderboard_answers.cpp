@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "answer.h"
+#include "clean_text.h"
 #include "coin_exchange.h"
-#include "engine/director.h"
-#include "engine/notification_center.h"
 #include "data/game_data.h"
+#include "engine/director.h"
 #include "engine/log.h"
+#include "engine/notification_center.h"
 #include "host/base64.h"
 #include "host/log_mask.h"
 #include "online/leaderboard_scene.h"
@@ -20,6 +21,9 @@ namespace {
 // A list asks for 10 rows; a longer answer (a faulty or hostile service) is
 // cut here rather than building a table of any size.
 constexpr size_t kMaxRows = 100;
+// The name, city and country boxes' lengths.
+constexpr size_t kNameChars = 20;
+constexpr size_t kPlaceChars = 16;
 
 }  // namespace
 
@@ -48,6 +52,11 @@ void LeaderboardScene::requestResponse(const std::string& envelopeText) {
 }
 
 void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
+    gameData* record = gameData::getData();
+    const std::string devid = online::text(answer, "devid");
+    // A key of another shape (huge, control bytes) would be sent with every
+    // later request: it is a failed answer.
+    if (success && !online::isServiceId(devid)) success = false;
     if (!success) {
         if (bQuiet) {
             m_devKeyAwaited = false;
@@ -59,12 +68,15 @@ void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
         }
         return;
     }
-    gameData* record = gameData::getData();
-    record->devid = online::text(answer, "devid");
+    // The first key the device got signs its scores: a second answer (two
+    // screens asked at once) does not replace it.
+    if (record->devid.empty()) {
+        record->devid = devid;
+        record->save();
+    }
     // The key signs the device's scores: the log shows only its start.
     engine::logDebug("devkey: %s... (%zu characters)", online::printable(record->devid.substr(0, 4)).c_str(),
                      record->devid.size());
-    record->save();
     if (!bQuiet) {
         if (auto* b = postButton.get()) b->setEnabled(true);
         if (auto* b = backupButton.get()) b->setEnabled(true);
@@ -89,10 +101,10 @@ void LeaderboardScene::onList(const rapidjson::Value& answer, bool success) {
         for (const auto& element : list->value.GetArray()) {
             if (rows.size() == kMaxRows) break;
             auto row = score::create();
-            row->name = online::text(element, "name");
+            row->name = online::cleanMember(element, "name", kNameChars).value_or("");
             row->pid = online::text(element, "pid");
-            row->city = online::text(element, "city");
-            row->country = online::text(element, "cont");
+            row->city = online::cleanMember(element, "city", kPlaceChars).value_or("");
+            row->country = online::cleanMember(element, "cont", kPlaceChars).value_or("");
             const std::string scr = online::text(element, "scr");
             float value = 0.f;
             auto [end, ec] = std::from_chars(scr.data(), scr.data() + scr.size(), value);
@@ -115,10 +127,11 @@ void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjso
             showStatus("Error! while retrieving profile", kRed);
             return;
         }
+        // Cut to the boxes' lengths; a member of the wrong type keeps the old value.
         gameData* record = gameData::getData();
-        record->city = online::text(answer, "city");
-        record->country = online::text(answer, "cont");
-        record->name = online::text(answer, "name");
+        record->city = online::cleanMember(answer, "city", kPlaceChars).value_or(record->city);
+        record->country = online::cleanMember(answer, "cont", kPlaceChars).value_or(record->country);
+        record->name = online::cleanMember(answer, "name", kNameChars).value_or(record->name);
         record->save();
         if (auto* box = nameEdit.get()) box->setText(record->name);
         if (auto* box = cityEdit.get()) box->setText(record->city);
@@ -137,8 +150,11 @@ void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjso
     } else if (command == "activate") {
         showStatus("Score backedup Successfully!", kGreen);
     } else if (command == "restore") {
-        restoreData(base64::base64_decode(online::text(answer, "backup")));
-        showStatus("Score restored Successfully!", kGreen);
+        const std::string backup = online::text(answer, "backup");
+        if (online::isBase64(backup) && restoreData(base64::base64_decode(backup)))
+            showStatus("Score restored Successfully!", kGreen);
+        else
+            showStatus("Error!", kRed);
     }
 }
 

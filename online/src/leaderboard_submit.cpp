@@ -1,6 +1,7 @@
 // The Submit tab: name, city and country for the lists, posting the score,
 // backup and restore with the account, the hand-off to the login dialog and
 // the action that resumes after a login; the backup text both ways.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,9 @@
 using engine::Node;
 
 namespace {
+
+// The largest XP points a backup may restore: what the service keeps as a score.
+constexpr double kMaxXpPoints = 2147483647.0;
 
 std::string formatScore(const char* format, double value) {
     char buf[96];
@@ -64,12 +68,31 @@ std::string LeaderboardScene::getBackupData() {
     return backup.getJSON();
 }
 
+// Only a record is applied: a JSON object whose "score" is a number the
+// record can hold, with "gamecount" a number and "sound" a text when present.
+// Anything else changes nothing and is reported as a failed restore.
 bool LeaderboardScene::restoreData(std::string text) {
     const auto doc = online::parseObject(text);
+    const auto score = doc.FindMember("score");
+    if (score == doc.MemberEnd() || !score->value.IsNumber()) return false;
+    const double xp = score->value.GetDouble();
+    if (!std::isfinite(xp) || xp < 0 || xp > kMaxXpPoints) return false;
+    float count = 0.f;
+    if (const auto it = doc.FindMember("gamecount"); it != doc.MemberEnd()) {
+        if (!it->value.IsNumber()) return false;
+        const double c = it->value.GetDouble();
+        if (!std::isfinite(c) || c < 0 || c > kMaxXpPoints) return false;
+        count = static_cast<float>(c);
+    }
+    bool sound = true;
+    if (const auto it = doc.FindMember("sound"); it != doc.MemberEnd()) {
+        if (!it->value.IsString()) return false;
+        sound = std::string(it->value.GetString(), it->value.GetStringLength()) != "0";
+    }
     gameData* record = gameData::getData();
-    record->xppoints = engine::json::getDouble(doc, "score", 0.0);
-    record->gamecount = engine::json::getFloat(doc, "gamecount", 0.f);
-    record->sound = engine::json::getString(doc, "sound", "1") != "0";
+    record->xppoints = xp;
+    record->gamecount = count;
+    record->sound = sound;
     record->save();
     if (auto* label = myScoreLabel.get()) label->setString(formatScore("My Score:     %.0f", record->xppoints));
     engine::Director::get().notifications().post("updateinventory", formatScore("%.0f", record->xppoints));

@@ -9,6 +9,7 @@
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/notification_center.h"
+#include "engine/user_default.h"
 #include "host/base64.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
@@ -155,6 +156,42 @@ TEST_F(Board, SubmitTabWaitsForTheDeviceKey) {
     EXPECT_EQ(gameData::getData()->devid, "K");
 }
 
+// Values from answers are checked before they are stored: a device key of
+// another shape is a failed registration, a key the record holds is kept, and
+// profile texts are cleaned and cut to the boxes (a wrong type keeps the old).
+TEST_F(Board, AnswerValuesAreCheckedBeforeTheyAreStored) {
+    for (const std::string& devid : {std::string(1 << 20, 'k'), std::string("a b"), std::string("k\x01"),
+                                     std::string(""), std::string("\xC3\xA9t\xC3\xA9")}) {
+        SCOPED_TRACE(devid.substr(0, 10));
+        gameData::getData()->devid.clear();
+        auto* board = openBoard(0);
+        answer("devkey", R"({"status":"success","devid":")" + devid + "\"}");
+        EXPECT_EQ(gameData::getData()->devid, "");
+        EXPECT_EQ(board->statusLabel->string(), "Error in registering app");
+        EXPECT_FALSE(must(board->postButton).isEnabled());
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+    auto* record = gameData::getData();
+    record->devid = "FIRST";
+    auto* board = openBoard(0);
+    answer("devkey", R"({"status":"success","devid":"SECOND"})");
+    EXPECT_EQ(record->devid, "FIRST") << "the key the first scores went out under";
+
+    record->pid = "P";
+    record->name = "Old name";
+    record->city = "Old city";
+    tapText("Sync Profile");
+    answer("profile", R"({"status":"success","name":7,"city":")" + std::string(5000, 'c') +
+                          R"(","cont":"No\u0007r\u202Eway\u2066"})");
+    EXPECT_EQ(record->name, "Old name");
+    EXPECT_EQ(record->city, std::string(16, 'c'));
+    EXPECT_EQ(record->country, "Norway");
+    EXPECT_EQ(must(board->cityEdit).text(), std::string(16, 'c'));
+    answer("profile", R"({"status":"success","name":"\u00c9l\u00e9onore de la Fontaine-Dubois","city":"","cont":""})");
+    EXPECT_EQ(record->name, "\xC3\x89l\xC3\xA9onore de la Fonta") << "20 characters, not bytes";
+}
+
 TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
     auto* record = gameData::getData();
     record->devid = "D";
@@ -255,8 +292,9 @@ TEST_F(Board, BackupTextBothWays) {
         float games;
         bool sound;
     };
-    for (const Case c : {Case{"", 0, 0, true}, Case{R"({"score":77,"gamecount":2,"sound":"0"})", 77, 2, false},
-                         Case{R"({"score":"77","sound":"no"})", 0, 0, true}, Case{"[garbage", 0, 0, true}}) {
+    for (const Case c : {Case{R"({"score":77,"gamecount":2,"sound":"0"})", 77, 2, false},
+                         Case{R"({"score":77.5})", 77.5, 0, true},
+                         Case{R"({"score":0,"sound":"no"})", 0, 0, true}}) {
         SCOPED_TRACE(c.text);
         record->sound = !c.sound;
         ASSERT_TRUE(board->restoreData(c.text));
@@ -271,6 +309,54 @@ TEST_F(Board, BackupTextBothWays) {
     EXPECT_EQ(board->statusLabel->string(), "Score restored Successfully!");
     director().notifications().post("updatescore", "55");
     EXPECT_EQ(must(board->myScoreLabel).string(), "My Score:   55");
+}
+
+// Only a record is restored: every other "backup" is a failed restore that
+// leaves the record and the stored XP points as they were. The challenge
+// board's "200 Games" (its Restore Score) takes the same answer.
+TEST_F(Board, BadBackupsRestoreNothing) {
+    const std::string b64 = "\"backup\":\"";
+    auto enc = [&](const char* text) { return R"({"status":"success",)" + b64 + base64::base64_encode(text) + "\"}"; };
+    const std::string cases[] = {
+        R"({"status":"success"})",                              // missing
+        R"({"status":"success","backup":""})",                 // empty
+        R"({"status":"success","backup":7})",                  // not a text
+        R"({"status":"success","backup":"not base64!"})",      // not Base64
+        R"({"status":"success","backup":"e30"})",              // Base64 cut short
+        enc("not json"),                                       // not JSON
+        enc("[1,2]"),                                          // an array
+        enc("{}"),                                             // no score
+        enc(R"({"score":"77"})"),                              // score of the wrong type
+        enc(R"({"score":77,"gamecount":"2"})"),                // gamecount of the wrong type
+        enc(R"({"score":77,"sound":0})"),                      // sound of the wrong type
+        enc(R"({"score":1e308})"),                             // out of range
+        enc(R"({"score":-1})"),                                // negative
+        enc(R"({"score":2147483648})"),                        // past the largest score
+        enc(R"({"score":77,"gamecount":-3})"),                 // negative count
+        enc(R"({"score":NaN})"),                               // not finite (and not JSON)
+        enc("{\"score\":77,\"gamecount\":1e400}"),             // overflowing number
+    };
+    for (int mode : {0, 2}) {
+        for (const std::string& data : cases) {
+            SCOPED_TRACE(std::to_string(mode) + " " + data);
+            auto* record = gameData::getData();
+            record->devid = "D";
+            record->pid = "P";
+            record->xppoints = 4321;
+            record->save();
+            auto* board = openBoard(mode);
+            tapText(mode == 0 ? "Restore Score" : "200 Games");
+            ASSERT_EQ(sentWith("restore").size(), 1u);
+            m_sent.clear();
+            answer("restore", data);
+            EXPECT_EQ(board->statusLabel->string(), "Error!");
+            EXPECT_EQ(board->statusLabel->textColor().r, LeaderboardScene::kRed.r);
+            EXPECT_DOUBLE_EQ(record->xppoints, 4321);
+            EXPECT_DOUBLE_EQ(director().userDefault().getDouble("xppoints"), 4321);
+            m_scene->removeAllChildren();
+            stepFrames(1);
+        }
+    }
 }
 
 TEST_F(Board, AnswersForOtherTagsChangeNothing) {

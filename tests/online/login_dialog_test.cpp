@@ -143,6 +143,9 @@ TEST_F(Dialogs, AnswersShowTheirMessages) {
         {"Signup", "account", R"({"status":"error","error":"user name taken"})", "Error - user name taken", true},
         {"Signup", "account", R"({"status":"error"})", "Error - ", true},
         {"Signup", "account", R"({"status":"error","error":7})", "Error - ", true},
+        {"Signup", "account",
+         R"({"status":"error","error":"the service answered HTTP 409","http":409,"body":"{\"status\":\"error\",\"error\":\"This user name is taken\"}"})",
+         "Error - This user name is taken", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.data);
@@ -218,7 +221,8 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     ASSERT_EQ(sentWith("profile").size(), 1u);
     EXPECT_EQ(sentWith("profile")[0].body, R"({"pid":"P-3"})");
     // Without a host the two encrypted members decrypt to nothing.
-    answer("profile", R"({"status":"success","name":"Ann","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
+    answer("profile", R"({"status":"success","name":"Ann\u202E","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
+    EXPECT_EQ(must(edit->nameBox).text(), "Ann");
     EXPECT_EQ(must(edit->cityBox).text(), "Oslo");
     EXPECT_EQ(must(edit->countryBox).text(), "Norway");
     EXPECT_EQ(must(edit->emailBox).text(), "");
@@ -233,6 +237,24 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     EXPECT_EQ(message(edit), "Error - updating profile");
     answer("updateprofile", R"({"status":"success"})");
     EXPECT_EQ(message(edit), "Updated successfully!");
+}
+
+// An account id of another shape is a failed login and nothing is stored.
+TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
+    for (const std::string& pid : {std::string(""), std::string(65, 'p'), std::string("p\x01"),
+                                   std::string("\xF0\x9F\x8E\xB2"), std::string("p q")}) {
+        SCOPED_TRACE(pid);
+        LoginDialog* dialog = openLogin();
+        typeInto(dialog->userBox.get(), "ann");
+        typeInto(dialog->passwordBox.get(), "pw");
+        tapText("Login");
+        answer("login", R"({"status":"success","valid":"yes","pid":")" + pid + "\"}");
+        EXPECT_EQ(message(dialog), "Error! while aurhentication, please re-try after some time");
+        EXPECT_EQ(gameData::getData()->pid, "");
+        EXPECT_TRUE(posted("userloggedin").empty());
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
 }
 
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {

@@ -1,9 +1,10 @@
 // The HTTP exchange behind "ExecuteRequest": an asynchronous POST of the JSON
 // body to the service address + path, with the service credential. Every
-// request ends in exactly one delivery: the answer body of a 2xx (or of an
-// error answer that is JSON), else a JSON failure body {"status":"error",
-// "error":...}, so a waiting screen shows its failure message instead of
-// waiting for ever. Deliveries happen on HTTP threads; FSAds queues them for
+// request ends in exactly one delivery: the answer body of a 2xx that has
+// one, else a JSON failure body {"status":"error","error":...,"http":N} with
+// the HTTP status (0 when no answer came), so a waiting screen shows its
+// failure message instead of waiting for ever, and an error status never
+// passes for success whatever its body says. Deliveries happen on HTTP threads; FSAds queues them for
 // the main thread.
 //
 // Bounds: one deadline covers the whole exchange (connect, headers, body);
@@ -47,6 +48,8 @@ final class ServiceClient {
     static final int DEFAULT_REQUEST_TIMEOUT_MS = 15000;
     // Far above any answer of the protocol (a backup is a few kilobytes).
     static final int DEFAULT_MAX_ANSWER_BYTES = 4 * 1024 * 1024;
+    // The most a setting may allow: a few answers this size fit the host's heap limit.
+    static final int MAX_ANSWER_BYTES_BOUND = 8 * 1024 * 1024;
 
     static final String TOO_LARGE = "the answer of the service is too large";
     static final String TOO_SLOW = "the service did not answer in time";
@@ -74,7 +77,8 @@ final class ServiceClient {
             Math.max(1, settings.getInt(HostSettings.REQUEST_TIMEOUT_MS, DEFAULT_REQUEST_TIMEOUT_MS)));
         this.connectTimeout = Duration.ofMillis(
             Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
-        this.maxAnswerBytes = Math.max(1, settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES));
+        this.maxAnswerBytes = Math.max(1, Math.min(MAX_ANSWER_BYTES_BOUND,
+            settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES)));
         this.delivery = delivery;
         AtomicInteger count = new AtomicInteger();
         ThreadFactory daemons = task -> {
@@ -230,10 +234,11 @@ final class ServiceClient {
 
     private static String answer(HttpResponse<byte[]> response, Throwable error) {
         if (error != null) return failure(describe(error));
-        String body = new String(response.body(), StandardCharsets.UTF_8);
         int status = response.statusCode();
-        if (status >= 200 && status < 300) return body;
-        return looksLikeJsonObject(body) ? body : failure("the service answered HTTP " + status);
+        if (status < 200 || status >= 300) return refusal(response.body(), status);
+        byte[] bytes = response.body();
+        if (bytes.length == 0) return failure("the service sent an empty answer", status);
+        return new String(bytes, StandardCharsets.UTF_8);
     }
 
     private static String describe(Throwable error) {
@@ -248,14 +253,24 @@ final class ServiceClient {
         return "the request failed";
     }
 
-    private static boolean looksLikeJsonObject(String body) {
-        String t = body.strip();
-        return t.startsWith("{") && t.endsWith("}");
+    /** A failure without an answer from the service. */
+    static String failure(String message) {
+        return failure(message, 0);
     }
 
-    static String failure(String message) {
+    // The service's own words stay readable for the screen that shows them
+    // ("body", a text the native side may parse), never as the answer itself.
+    static final int MAX_ERROR_BODY_BYTES = 4096;
+
+    private static String refusal(byte[] body, int status) {
+        String text = new String(body, 0, Math.min(body.length, MAX_ERROR_BODY_BYTES), StandardCharsets.UTF_8);
+        return "{\"status\":\"error\",\"error\":\"the service answered HTTP " + status + "\",\"http\":" + status
+            + ",\"body\":\"" + jsonEscape(text) + "\"}";
+    }
+
+    static String failure(String message, int httpStatus) {
         if (message == null) message = "the request failed";
-        return "{\"status\":\"error\",\"error\":\"" + jsonEscape(message) + "\"}";
+        return "{\"status\":\"error\",\"error\":\"" + jsonEscape(message) + "\",\"http\":" + httpStatus + "}";
     }
 
     private static String jsonEscape(String text) {
