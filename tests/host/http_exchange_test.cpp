@@ -3,6 +3,8 @@
 // the frame hook → "httpresponse" on the thread that steps the director.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +124,10 @@ TEST_F(Exchange, FailedExchangesDeliverAFailureBody) {
         } else {
             EXPECT_EQ(jsonMember(data, "status"), "error") << c.name << ": " << data;
             EXPECT_EQ(jsonMember(data, "error"), c.error) << c.name;
-            EXPECT_NE(data.find("\"http\":" + std::to_string(c.http) + "}"), std::string::npos) << data;
+            rapidjson::Document doc;
+            doc.Parse(data.c_str());
+            ASSERT_TRUE(doc.IsObject() && doc.HasMember("http") && doc["http"].IsInt()) << data;
+            EXPECT_EQ(doc["http"].GetInt(), c.http) << data;
         }
     }
 }
