@@ -37,7 +37,14 @@ std::string freshId() {
     return id;
 }
 
+std::optional<PendingExchange>& settled() {
+    static std::optional<PendingExchange> last;
+    return last;
+}
+
 }  // namespace
+
+const std::optional<PendingExchange>& lastSettledExchange() { return settled(); }
 
 std::optional<PendingExchange> pendingExchange() {
     const auto text = store().getText(kKey);
@@ -73,6 +80,7 @@ void settleExchange(const PendingExchange& x, int conversionRate) {
     engine::UserDefault::Batch batch(store());
     store().setDouble("xppoints", record->xppoints);
     store().remove(kKey);
+    settled() = x;
 }
 
 void dropExchange() { store().remove(kKey); }

@@ -28,6 +28,9 @@ PendingExchange beginExchange(int op, int coins);
 // Applies the exchange's credits to the record and clears the journal, in one
 // commit. Credits never go below 0.
 void settleExchange(const PendingExchange& exchange, int conversionRate);
+// The exchange settled last in this run: a second answer for it (a resend)
+// is shown again by a store that did not hear the first, and applies nothing.
+const std::optional<PendingExchange>& lastSettledExchange();
 // Clears the journal without changing the credits (the service refused).
 void dropExchange();
 

@@ -172,6 +172,7 @@ void LeaderboardScene::onCoins(const std::string& command, const rapidjson::Valu
         showStatus("Error! while retrieving coins", kRed);
         return;
     }
+    if (m_exchangeSeenSinceCoinsAsked) return;
     // What the cash-in check allows: the coins the account holds.
     nStoreCoins = *balance;
     refreshCoinLines();
@@ -183,13 +184,23 @@ void LeaderboardScene::onCoins(const std::string& command, const rapidjson::Valu
 void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool success) {
     const auto pending = online::pendingExchange();
     const std::string xid = online::text(answer, "xid");
+    const auto balance = online::balanceOf(answer);
     // A service that keeps no ids answers without one; an answer naming
     // another exchange (a resend of one settled already) is not this one's.
-    if (!pending || (!xid.empty() && xid != pending->xid)) return;
+    if (!pending || (!xid.empty() && xid != pending->xid)) {
+        const auto& last = online::lastSettledExchange();
+        if (success && balance && last && xid == last->xid) {
+            m_exchangeSeenSinceCoinsAsked = true;
+            nStoreCoins = *balance;
+            showStatus(last->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
+            refreshCoinLines();
+        }
+        return;
+    }
     bExchangeAwaited = false;
-    const auto balance = online::balanceOf(answer);
     if (success && balance) {
         online::settleExchange(*pending, conversionRate);
+        m_exchangeSeenSinceCoinsAsked = true;
         nStoreCoins = *balance;
         showStatus(pending->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
         refreshCoinLines();

@@ -90,7 +90,7 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     login->setTag(loggedIn ? kLogout : kLogin);
     loginButton = login;
     loginButtonLabel = lastButtonLabel;
-    if (loggedIn) getCoins(record->pid);
+    if (loggedIn) askCoins();
     addLabelButton(float(x1 + 175), y, action, "Cash Out")->setTag(kCashOut);
     addLabelButton(float(x1 + 350), y, action, "Cash In")->setTag(kCashIn);
     addLabelButton(float(x1 + 525), y, [this](Node* s) { closeCallback(s); }, "Close");
@@ -99,6 +99,11 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
     subscribe("userloggedin", &LeaderboardScene::userloggedin);
     resendPendingExchange();
+}
+
+void LeaderboardScene::askCoins() {
+    m_exchangeSeenSinceCoinsAsked = false;
+    getCoins(gameData::getData()->pid);
 }
 
 void LeaderboardScene::resendPendingExchange() {

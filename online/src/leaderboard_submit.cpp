@@ -205,7 +205,7 @@ void LeaderboardScene::userloggedin(const std::string& payload) {
         case 2: restoreScore(gameData::gameName, record->pid); break;
         case 3: backupRecord(static_cast<float>(record->xppoints)); break;
         case 4:
-            getCoins(record->pid);
+            askCoins();
             if (auto* button = loginButton.get()) button->setTag(1);
             break;
         default: break;

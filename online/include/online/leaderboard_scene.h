@@ -199,10 +199,14 @@ private:
     void refreshCoinLines();
     void stopListeningWhenIdle();
     void startExchange(int op, int coins);
+    void askCoins();
     void cashOut(double credits);
     void cashIn(double credits);
 
     // Each list tab keeps its own rows; `rows` names those of the tab built last.
     std::map<const engine::TableView*, Rows> m_tableRows;
-    bool m_devKeyAwaited = false;  // the background instance asked for a device key
+    bool m_devKeyAwaited = false;
+    // An exchange's answer carries a balance at least as new as that of a
+    // "coins" request sent before it: the older one is not shown over it.
+    bool m_exchangeSeenSinceCoinsAsked = false;  // the background instance asked for a device key
 };
