@@ -131,7 +131,7 @@ TEST_F(Online, BackupOnOneDeviceRestoresOnAnother) {
     play(a, std::string("sleep 2\n") + kSignUpAndLogIn + "press Backup Score\nawait Score backedup Successfully!\n",
          "--open leaderboard");
     EXPECT_FALSE(stored(a, "pid").empty());
-    EXPECT_EQ(stored(a, "uid"), "Annlee");
+    EXPECT_EQ(stored(a, "uid"), "annlee");
 
     const std::string b = device("b");
     play(b, R"(

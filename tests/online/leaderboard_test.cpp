@@ -199,7 +199,7 @@ TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
     auto* board = openBoard(0);
     record->xppoints = 9999;  // the post sends the score the screen opened with
     must(board->nameEdit).setText("");
-    typeInto(board->nameEdit.get(), "josé da silva");
+    typeInto(board->nameEdit.get(), "José da silva");
     typeInto(board->cityEdit.get(), "São Paulo");
     tapText("Post Score");
     EXPECT_EQ(record->name, "José da silva");

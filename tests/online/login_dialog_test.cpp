@@ -177,7 +177,7 @@ TEST_F(Dialogs, PlainLoginStoresTheAccountAndCloses) {
     tapText("Login");
     answer("login", R"({"status":"success","valid":"yes","pid":"P-17"})");
     const gameData* record = gameData::getData();
-    EXPECT_EQ(record->uid, "Ann") << "the name as typed (the box capitalises a sentence)";
+    EXPECT_EQ(record->uid, "ann") << "the name exactly as typed";
     EXPECT_EQ(record->pwd, "");
     EXPECT_EQ(record->pid, "P-17");
     EXPECT_EQ(posted("userloggedin"), std::vector<std::string>{"1"});
@@ -257,10 +257,22 @@ TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
     }
 }
 
+// A password box never changes a letter, nor do the user name and e-mail boxes.
+TEST_F(Dialogs, CredentialsAreTypedAsPressed) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "zoe1");
+    typeInto(login->passwordBox.get(), "zoe1");
+    EXPECT_EQ(must(login->userBox).text(), "zoe1");
+    EXPECT_EQ(must(login->passwordBox).text(), "zoe1");
+    EXPECT_EQ(must(login->passwordBox).capsFlag(), engine::EditBox::InputFlag::None);
+    tapText("Login");
+    ASSERT_EQ(sentWith("login").size(), 1u);
+}
+
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
     LoginDialog* login = openLogin();
     typeInto(login->userBox.get(), "abcdefghijklmnop");
-    EXPECT_EQ(must(login->userBox).text(), "Abcdefghij");
+    EXPECT_EQ(must(login->userBox).text(), "abcdefghij");
     tapText("Signup");
     auto* signup = dynamic_cast<LoginDialog*>(m_board->children().back().get());
     ASSERT_NE(signup, nullptr);
