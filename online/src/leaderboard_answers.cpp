@@ -32,8 +32,18 @@ void LeaderboardScene::requestResponse(const std::string& envelopeText) {
     const auto envelope = online::readEnvelope(envelopeText);
     if (envelope.data.empty()) {
         if (bQuiet) return;
-        if (listMessageLabel) showListMessage("Error! unable to connect", kRed);
-        else showStatus("Error! unable to connect", kRed);
+        const bool list = envelope.command == "topscores" || envelope.command == "richest";
+        if (list && m_listInFlight != -1) {
+            if (auto* label = takeListTarget().message.get()) {
+                label->setTextColor(kRed);
+                label->setString("Error! unable to connect");
+            }
+            sendNextList();
+        } else if (listMessageLabel) {
+            showListMessage("Error! unable to connect", kRed);
+        } else {
+            showStatus("Error! unable to connect", kRed);
+        }
         return;
     }
     const auto answer = online::parseObject(envelope.data);
@@ -52,6 +62,7 @@ void LeaderboardScene::requestResponse(const std::string& envelopeText) {
 }
 
 void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
+    devKeyAnswered();
     gameData* record = gameData::getData();
     const std::string devid = online::text(answer, "devid");
     // A key of another shape (huge, control bytes) would be sent with every
@@ -90,8 +101,20 @@ void LeaderboardScene::onDevKey(const rapidjson::Value& answer, bool success) {
 }
 
 void LeaderboardScene::onList(const rapidjson::Value& answer, bool success) {
+    const ListTab target = takeListTarget();
+    fillList(target, answer, success);
+    sendNextList();
+}
+
+void LeaderboardScene::fillList(const ListTab& target, const rapidjson::Value& answer, bool success) {
+    auto message = [&](const std::string& text, engine::Color4 color) {
+        if (auto* label = target.message.get()) {
+            label->setTextColor(color);
+            label->setString(text);
+        }
+    };
     if (!success) {
-        showListMessage("Error! while retrieving list", kRed);
+        message("Error! while retrieving list", kRed);
         return;
     }
     const std::string rank = online::text(answer, "rank");
@@ -112,16 +135,19 @@ void LeaderboardScene::onList(const rapidjson::Value& answer, bool success) {
             rows.push_back(std::move(row));
         }
     }
-    if (auto* table = listTable.get()) {
+    if (auto* table = target.table.get()) {
         m_tableRows[table] = rows;
         table->reloadData();
     }
     if (!rank.empty())
-        if (auto* label = rankLabel.get()) label->setString("MY RANK: " + rank);
-    showListMessage("", kBlack);
+        if (auto* label = target.rank.get()) label->setString("MY RANK: " + rank);
+    message("", kBlack);
 }
 
 void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success) {
+    // Only answers to this screen's own requests: the background instance's
+    // first entry and the profile dialog's read are theirs.
+    if (!takeAnswer(command)) return;
     if (command == "profile") {
         if (!success) {
             showStatus("Error! while retrieving profile", kRed);
@@ -146,6 +172,7 @@ void LeaderboardScene::onSubmitAnswer(const std::string& command, const rapidjso
     const gameData* record = gameData::getData();
     if (command == "backup") {
         showStatus("Score updated Successfully!", kGreen);
+        expectAnswer("activate");
         activateBackup(gameData::gameName, record->devid, record->pid);
     } else if (command == "activate") {
         showStatus("Score backedup Successfully!", kGreen);

@@ -165,7 +165,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
     if (record->devid.empty()) {
         post->setEnabled(false);
         backup->setEnabled(false);
-        getDevKey(gameData::gameName);
+        requestDevKey();
     }
     nameEdit->setText(record->name);
     cityEdit->setText(record->city);
@@ -197,12 +197,16 @@ void LeaderboardScene::enabledisbalelead(const std::string& payload) {
 }
 
 void LeaderboardScene::userloggedin(const std::string& payload) {
-    if (!loginButtonLabel || bQuiet) return;
+    // Every visible frame resumes here (the challenge board has no login button).
+    if (bQuiet || !statusLabel) return;
     setLoginCaption(payload == "1" ? "Logout" : "Login");
     const gameData* record = gameData::getData();
     switch (nPendingAction) {
         case 1: syncCallback(nullptr); break;
-        case 2: restoreScore(gameData::gameName, record->pid); break;
+        case 2:
+            expectAnswer("restore");
+            restoreScore(gameData::gameName, record->pid);
+            break;
         case 3: backupRecord(static_cast<float>(record->xppoints)); break;
         case 4:
             askCoins();
@@ -210,6 +214,15 @@ void LeaderboardScene::userloggedin(const std::string& payload) {
             break;
         default: break;
     }
+}
+
+void LeaderboardScene::expectAnswer(const std::string& command) { ++m_awaiting[command]; }
+
+bool LeaderboardScene::takeAnswer(const std::string& command) {
+    auto it = m_awaiting.find(command);
+    if (it == m_awaiting.end() || it->second == 0) return false;
+    --it->second;
+    return true;
 }
 
 void LeaderboardScene::scoreUpdateNotification(const std::string& payload) {
@@ -230,13 +243,17 @@ void LeaderboardScene::loginCallback(Node*) {
 void LeaderboardScene::syncCallback(Node*) {
     clearStatus();
     const std::string pid = gameData::getData()->pid;
-    if (!pid.empty()) LoginDialog::getProfile(pid);
+    if (!pid.empty()) {
+        expectAnswer("profile");
+        LoginDialog::getProfile(pid);
+    }
     else openAccountDialog(1, false, true);
 }
 
 // The record's own name, city and country with `score` and the backup text.
 void LeaderboardScene::backupRecord(float score) {
     const gameData* record = gameData::getData();
+    expectAnswer("backup");
     backupdata(gameData::gameName, record->devid, record->name, record->city, record->country, score,
                getBackupData());
 }
@@ -263,6 +280,9 @@ void LeaderboardScene::backupCallback(Node*) {
 void LeaderboardScene::restoreCallback(Node*) {
     clearStatus();
     const std::string pid = gameData::getData()->pid;
-    if (!pid.empty()) restoreScore(gameData::gameName, pid);
+    if (!pid.empty()) {
+        expectAnswer("restore");
+        restoreScore(gameData::gameName, pid);
+    }
     else openAccountDialog(2, false, true);
 }

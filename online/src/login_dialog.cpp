@@ -291,7 +291,7 @@ void LoginDialog::editprofileCallback(Node*) {
     setMessage("");
     subscribeReplies();
     mode = 4;
-    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = true;
+    quietOwner(true);
     isValid(user, password);
 }
 
@@ -309,8 +309,18 @@ void LoginDialog::signupCallback(Node*) { openOver(&LoginDialog::getSignupLayer)
 
 void LoginDialog::forgotPwdCallback(Node*) { openOver(&LoginDialog::getForgotPasswordLayer); }
 
+// The screen below ignores answers while the dialog checks the credentials
+// before a profile edit; every answer to that check and closing the dialog
+// end it.
+void LoginDialog::quietOwner(bool quiet) {
+    if (!quiet && !m_quietedOwner) return;
+    m_quietedOwner = quiet;
+    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = quiet;
+}
+
 void LoginDialog::closeCallback(Node*) {
     auto self = engine::retain(this);  // the posts below may reach code that drops the last owner
+    quietOwner(false);
     if (mode == 1 || mode == 4) centre().post("enabledisbalelead", "1");
     centre().post("enableDisableControls", "1");
     if (awaitingReply) unsubscribeReplies();

@@ -12,7 +12,6 @@
 #include "host/java_invoke.h"
 #include "host/settings.h"
 #include "online/jsonx.h"
-#include "online/leaderboard_scene.h"
 #include "online/login_dialog.h"
 
 namespace {
@@ -80,6 +79,7 @@ void LoginDialog::updateProfile(const std::string& pid, const std::string& name,
 }
 
 void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
+    quietOwner(false);
     if (!success) {
         setMessage("Error! while aurhentication, please re-try after some time", kRed);
         return;
@@ -110,7 +110,6 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
         return;
     }
     if (awaitingReply) unsubscribeReplies();
-    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = false;
     engine::Director::get().notifications().post("enableDisableControls", "0");
     auto dialog = engine::makeRef<LoginDialog>();
     if (!dialog->init()) return;
@@ -120,7 +119,10 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
 
 void LoginDialog::requestResponse(const std::string& envelopeText) {
     const auto envelope = online::readEnvelope(envelopeText);
-    if (envelope.data.empty()) return;
+    if (envelope.data.empty()) {
+        if (envelope.command == "login") quietOwner(false);  // the check has ended without an answer
+        return;
+    }
     const auto answer = online::parseObject(envelope.data);
     const bool success = online::isSuccess(answer);
     const std::string& command = envelope.command;

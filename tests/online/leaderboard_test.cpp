@@ -18,8 +18,7 @@ namespace {
 
 using Board = OnlineFixture;
 
-std::string rowText(LeaderboardScene* board, size_t i) {
-    auto* table = board->listTable.get();
+std::string rowText(LeaderboardScene* board, engine::TableView* table, size_t i) {
     auto cell = board->tableCellAtIndex(table, i);
     std::string out;
     for (const auto& child : cell->children()) {
@@ -50,35 +49,45 @@ TEST_F(Board, TabBarLayoutFollowsRichest) {
     }
 }
 
+// Each list tab sends its request once, one at a time, and its answer fills
+// that tab: Today then Week tapped quickly do not swap their rows.
 TEST_F(Board, EachListTabIsBuiltOnceAndKeepsItsRows) {
     gameData::getData()->devid = "D1";
     auto* board = openBoard(0);
     tapText("Today");
+    auto* today = board->listTable.get();
     tapText("Week");
+    auto* week = board->listTable.get();
     tapText("Today");
-    const auto lists = sentWith("topscores");
-    ASSERT_EQ(lists.size(), 2u) << "showing a built tab again sends nothing";
-    EXPECT_EQ(lists[0].body, R"({"game":"gridora","report":"daily","did":"D1","count":10,"asc":0,"cat":1})");
-    EXPECT_EQ(lists[1].body, R"({"game":"gridora","report":"weekly","did":"D1","count":10,"asc":0,"cat":1})");
-    tapText("Ahead Players");
-    EXPECT_NE(sentWith("topscores")[2].body.find(R"("report":"all","did":"D1","count":10,"asc":0,"cat":2)"),
-              std::string::npos);
+    ASSERT_EQ(sentWith("topscores").size(), 1u) << "the weekly list waits for the daily answer";
+    EXPECT_EQ(sentWith("topscores")[0].body,
+              R"({"game":"gridora","report":"daily","did":"D1","count":10,"asc":0,"cat":1})");
 
-    // The answer fills the tab built last.
     answer("topscores", R"({"status":"success","rank":"4","list":[
         {"name":"Zoë","city":"Köln","cont":"DE","scr":"1234","pid":"x"},
         {"name":"Bo","scr":"lots"},
         {"name":7,"city":"","cont":"","scr":"12.5"}]})");
-    ASSERT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
-    EXPECT_EQ(rowText(board, 0), "leaderboard/liststripe2.png[1.][1234][Zoë][Köln / DE]");
-    EXPECT_EQ(rowText(board, 1), "leaderboard/liststripe1.png[2.][0][Bo][ / ]");
-    EXPECT_EQ(rowText(board, 2), "leaderboard/liststripe2.png[3.][12][][ / ]");
+    ASSERT_EQ(board->numberOfCellsInTableView(today), 3u);
+    EXPECT_EQ(board->numberOfCellsInTableView(week), 0u);
+    const auto lists = sentWith("topscores");
+    ASSERT_EQ(lists.size(), 2u) << "showing a built tab again sends nothing";
+    EXPECT_EQ(lists[1].body, R"({"game":"gridora","report":"weekly","did":"D1","count":10,"asc":0,"cat":1})");
+    EXPECT_EQ(rowText(board, today, 0), "leaderboard/liststripe2.png[1.][1234][Zoë][Köln / DE]");
+    EXPECT_EQ(rowText(board, today, 1), "leaderboard/liststripe1.png[2.][0][Bo][ / ]");
+    EXPECT_EQ(rowText(board, today, 2), "leaderboard/liststripe2.png[3.][12][][ / ]");
     EXPECT_TRUE(showsText("MY RANK: 4"));
     EXPECT_FALSE(showsText("Loading info..."));
 
-    tapText("Today");
-    EXPECT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
-    EXPECT_EQ(sentWith("topscores").size(), 3u);
+    tapText("Week");
+    EXPECT_TRUE(showsText("Loading info..."));
+    answer("topscores", R"({"status":"success","rank":"9","list":[{"name":"Wk","scr":"5"}]})");
+    EXPECT_EQ(board->numberOfCellsInTableView(week), 1u);
+    EXPECT_EQ(board->numberOfCellsInTableView(today), 3u);
+    EXPECT_TRUE(showsText("MY RANK: 9"));
+    tapText("Ahead Players");
+    ASSERT_EQ(sentWith("topscores").size(), 3u);
+    EXPECT_NE(sentWith("topscores")[2].body.find(R"("report":"all","did":"D1","count":10,"asc":0,"cat":2)"),
+              std::string::npos);
 }
 
 TEST_F(Board, ListAnswersWithMissingPartsOrFailure) {
@@ -188,8 +197,45 @@ TEST_F(Board, AnswerValuesAreCheckedBeforeTheyAreStored) {
     EXPECT_EQ(record->city, std::string(16, 'c'));
     EXPECT_EQ(record->country, "Norway");
     EXPECT_EQ(must(board->cityEdit).text(), std::string(16, 'c'));
+    tapText("Sync Profile");
     answer("profile", R"({"status":"success","name":"\u00c9l\u00e9onore de la Fontaine-Dubois","city":"","cont":""})");
     EXPECT_EQ(record->name, "\xC3\x89l\xC3\xA9onore de la Fonta") << "20 characters, not bytes";
+}
+
+// On a first start the background instance and the Submit tab both want a
+// device key: one request goes, and the background's first entry is not
+// reported on a tab where the player did nothing.
+TEST_F(Board, OneDeviceKeyRequestAndOnlyOwnAnswersShown) {
+    auto* background = openBoard(3);
+    background->getUniqueKey();
+    auto* board = openBoard(0);
+    ASSERT_EQ(sentWith("devkey").size(), 1u);
+    answer("devkey", R"({"status":"success","devid":"DEV-1"})");
+    EXPECT_EQ(gameData::getData()->devid, "DEV-1");
+    EXPECT_TRUE(must(board->postButton).isEnabled());
+    ASSERT_EQ(sentWith("backup").size(), 1u) << "the background's first entry";
+    answer("backup", R"({"status":"success"})");
+    EXPECT_EQ(board->statusLabel->string(), "");
+    EXPECT_TRUE(sentWith("activate").empty());
+
+    // An instance that asked and went without its answer lets the next one ask.
+    gameData::getData()->devid.clear();
+    m_scene->removeAllChildren();
+    stepFrames(1);
+    openBoard(0);
+    EXPECT_EQ(sentWith("devkey").size(), 2u);
+}
+
+// The challenge board's Backup and Restore resume after a login.
+TEST_F(Board, ChallengeBoardResumesAfterALogin) {
+    gameData::getData()->devid = "D";
+    auto* board = openBoard(2);
+    tapText("200 Games");
+    ASSERT_NE(board->accountDialog.get(), nullptr);
+    EXPECT_EQ(board->nPendingAction, 2);
+    gameData::getData()->pid = "P";
+    director().notifications().post("userloggedin", "1");
+    EXPECT_EQ(sentWith("restore").size(), 1u);
 }
 
 TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
@@ -302,6 +348,8 @@ TEST_F(Board, BackupTextBothWays) {
         EXPECT_FLOAT_EQ(record->gamecount, c.games);
         EXPECT_EQ(record->sound, c.sound);
     }
+    record->pid = "P";
+    tapText("Restore Score");
     answer("restore", R"({"status":"success","backup":")" +
                           base64::base64_encode(R"({"score":321,"gamecount":1,"sound":"1"})") + "\"}");
     EXPECT_DOUBLE_EQ(record->xppoints, 321);

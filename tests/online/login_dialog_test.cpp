@@ -269,6 +269,55 @@ TEST_F(Dialogs, CredentialsAreTypedAsPressed) {
     ASSERT_EQ(sentWith("login").size(), 1u);
 }
 
+// The screen's quiet flag ends with every answer to the credential check and
+// with the dialog: a wrong password, a lost answer or a Close never leave the
+// Submit tab blank and the lists deaf.
+TEST_F(Dialogs, TheCredentialCheckNeverLeavesTheScreenQuiet) {
+    const char* answers[] = {
+        R"({"status":"success","valid":"no","pid":""})",
+        R"({"status":"error","error":"the service did not answer in time","http":0})",
+        nullptr,  // no answer: the dialog is closed while waiting
+    };
+    for (const char* data : answers) {
+        SCOPED_TRACE(data ? data : "(closed)");
+        LoginDialog* login = openLogin();
+        typeInto(login->userBox.get(), "ann");
+        typeInto(login->passwordBox.get(), "wrong");
+        tapText("Modify Profile");
+        EXPECT_TRUE(m_board->bQuiet);
+        if (data) {
+            answer("login", data);
+            EXPECT_FALSE(m_board->bQuiet);
+        }
+        login->closeCallback();
+        stepFrames(1);
+        EXPECT_FALSE(m_board->bQuiet);
+        EXPECT_TRUE(must(m_board->nameEdit).isVisible()) << "the Submit tab shows again";
+        tapText("Today");
+        answer("topscores", R"({"status":"success","list":[]})");
+        EXPECT_FALSE(showsText("Loading info..."));
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+// A "profile" answer belongs to the screen that asked: the profile dialog's
+// read never replaces what the player typed on the Submit tab.
+TEST_F(Dialogs, AProfileAnswerGoesToTheScreenThatAsked) {
+    LoginDialog* login = openLogin();
+    must(m_board->nameEdit).setText("Typed");
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    answer("profile", R"({"status":"success","name":"From profile","city":"","cont":"","email":"","pass":""})");
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(must(edit->nameBox).text(), "From profile");
+    EXPECT_EQ(must(m_board->nameEdit).text(), "Typed");
+    EXPECT_NE(gameData::getData()->name, "From profile");
+}
+
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
     LoginDialog* login = openLogin();
     typeInto(login->userBox.get(), "abcdefghijklmnop");

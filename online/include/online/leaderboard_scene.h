@@ -13,6 +13,7 @@
 // leaderboard_coinstore.cpp, leaderboard_challenges.cpp, leaderboard_answers.cpp.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
                              const std::string& did, int cat);
     static void getRichestList(const std::string& pid);
     void getUniqueKey();
+    // Lets the next instance ask for a device key: `asker` is gone without
+    // its answer (null: whoever asked; tests).
+    static void forgetDevKeyRequest(const LeaderboardScene* asker);
 
     // Submit tab, backup and restore.
     NodeList getSubmitLayer();
@@ -192,7 +196,14 @@ private:
 
     // Answer branches (leaderboard_answers.cpp).
     void onDevKey(const rapidjson::Value& answer, bool success);
+    struct ListTab {
+        engine::WeakRef<engine::TableView> table;
+        engine::WeakRef<engine::Label> rank, message;
+    };
     void onList(const rapidjson::Value& answer, bool success);
+    void fillList(const ListTab& target, const rapidjson::Value& answer, bool success);
+    void sendNextList();
+    ListTab takeListTarget();
     void onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success);
     void onCoins(const std::string& command, const rapidjson::Value& answer, bool success);
     void onExchangeAnswer(const rapidjson::Value& answer, bool success);
@@ -200,12 +211,21 @@ private:
     void stopListeningWhenIdle();
     void startExchange(int op, int coins);
     void askCoins();
+    void requestDevKey();
+    static void devKeyAnswered();
+    void expectAnswer(const std::string& command);
+    bool takeAnswer(const std::string& command);
     void cashOut(double credits);
     void cashIn(double credits);
 
     // Each list tab keeps its own rows; `rows` names those of the tab built last.
     std::map<const engine::TableView*, Rows> m_tableRows;
     bool m_devKeyAwaited = false;
+    std::map<int, ListTab> m_listTabs;  // each list tab's own widgets, by tab number
+    std::deque<int> m_listQueue;        // list tabs waiting to send their request
+    int m_listInFlight = -1;            // the tab whose list request is out
+    // Requests this screen sent and has not heard the answer of, by command.
+    std::map<std::string, int> m_awaiting;
     // An exchange's answer carries a balance at least as new as that of a
     // "coins" request sent before it: the older one is not shown over it.
     bool m_exchangeSeenSinceCoinsAsked = false;  // the background instance asked for a device key
