@@ -28,7 +28,7 @@ constexpr size_t kPlaceChars = 16;
 }  // namespace
 
 void LeaderboardScene::requestResponse(const std::string& envelopeText) {
-    engine::logDebug("response: %s", online::printable(host::maskSecrets(envelopeText)).c_str());
+    engine::logDebug("response: %s", host::logExcerpt(envelopeText).c_str());
     const auto envelope = online::readEnvelope(envelopeText);
     if (envelope.data.empty()) {
         if (bQuiet) return;

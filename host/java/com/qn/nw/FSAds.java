@@ -37,7 +37,7 @@ public final class FSAds {
 
         static Session open(String dataDir) {
             Session s = new Session(dataDir);
-            s.client = new ServiceClient(s.settings, (tag, body) -> deliverResponse(s, tag, body));
+            s.client = new ServiceClient(s.settings, (tag, body, taken) -> deliverResponse(s, tag, body, taken));
             return s;
         }
     }
@@ -72,7 +72,7 @@ public final class FSAds {
         Session old = session;
         session = null;
         if (old != null) old.client.close();
-        pending.clear();
+        pending.clear();  // the old client's permits go with it
     }
 
     /** Runs the entry-point calls queued so far; later ones wait for the next frame. */
@@ -106,10 +106,17 @@ public final class FSAds {
     }
 
     // Checked again when run: an answer of a session detached meanwhile is dropped.
-    private static void deliverResponse(Session from, String tag, String body) {
-        if (session != from) return;
+    private static void deliverResponse(Session from, String tag, String body, Runnable taken) {
+        if (session != from) {
+            taken.run();
+            return;
+        }
         pending.add(() -> {
-            if (session == from) ApiHTTPResponse(tag, body);
+            try {
+                if (session == from) ApiHTTPResponse(tag, body);
+            } finally {
+                taken.run();
+            }
         });
     }
 

@@ -33,6 +33,10 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Flow;
 import java.util.concurrent.RejectedExecutionException;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -41,8 +45,11 @@ import java.util.function.Supplier;
 
 final class ServiceClient {
     interface Delivery {
-        void deliver(String tag, String body);
+        /** `taken` is run once the answer has been handed to the game (or dropped). */
+        void deliver(String tag, String body, Runnable taken);
     }
+
+    private static final Runnable NOTHING = () -> {};
 
     static final int DEFAULT_CONNECT_TIMEOUT_MS = 5000;
     static final int DEFAULT_REQUEST_TIMEOUT_MS = 15000;
@@ -60,8 +67,11 @@ final class ServiceClient {
     private final int maxAnswerBytes;
     private final Delivery delivery;
     private final ExecutorService executor;
+    private final ScheduledExecutorService deadlines;
     private final Duration connectTimeout;
     private final CompletableFuture<HttpClient> client;  // made on a worker at start: it costs ~200 ms
+    static final int MAX_EXCHANGES_AT_ONCE = 4;
+    private final Semaphore inFlight = new Semaphore(MAX_EXCHANGES_AT_ONCE);
 
     ServiceClient(HostSettings settings, Delivery delivery) {
         this(settings, delivery, null);
@@ -87,6 +97,13 @@ final class ServiceClient {
             return t;
         };
         this.executor = Executors.newCachedThreadPool(daemons);
+        ScheduledThreadPoolExecutor timer = new ScheduledThreadPoolExecutor(1, task -> {
+            Thread t = new Thread(task, "gridora-http-deadlines");
+            t.setDaemon(true);
+            return t;
+        });
+        timer.setRemoveOnCancelPolicy(true);
+        this.deadlines = timer;
         Supplier<HttpClient> make = factory != null ? factory : this::makeClient;
         this.client = CompletableFuture.supplyAsync(make, executor);
         warnIfPlain(url);
@@ -135,6 +152,7 @@ final class ServiceClient {
     }
 
     void close() {
+        deadlines.shutdownNow();
         executor.shutdownNow();
     }
 
@@ -143,13 +161,13 @@ final class ServiceClient {
         String refused = refusal(path, credential);
         if (refused != null) {
             HostLog.info("request \"" + tag + "\" refused: " + refused);
-            delivery.deliver(tag, failure(refused));
+            delivery.deliver(tag, failure(refused), NOTHING);
             return;
         }
         try {
             executor.execute(() -> exchange(path, body, tag));
         } catch (RejectedExecutionException e) {  // closed
-            delivery.deliver(tag, failure("the request could not be started"));
+            delivery.deliver(tag, failure("the request could not be started"), NOTHING);
         }
     }
 
@@ -185,26 +203,52 @@ final class ServiceClient {
     }
 
     private void exchange(String path, String body, String tag) {
+        long started = System.nanoTime();
+        // A few exchanges at a time: each may hold an answer up to the limit,
+        // and together they must fit the host's heap. The wait counts
+        // against the exchange's deadline.
+        try {
+            if (!inFlight.tryAcquire(requestTimeout.toMillis(), TimeUnit.MILLISECONDS)) {
+                delivery.deliver(tag, failure(TOO_SLOW), NOTHING);
+                return;
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            delivery.deliver(tag, failure("the request could not be started"), NOTHING);
+            return;
+        }
+        long left = Math.max(1, requestTimeout.toMillis() - TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started));
         AtomicBoolean delivered = new AtomicBoolean();
+        // The permit is held until the game has taken the answer, so answers
+        // waiting for the main thread count too.
+        AtomicBoolean released = new AtomicBoolean();
+        Runnable release = () -> {
+            if (released.compareAndSet(false, true)) inFlight.release();
+        };
+        Delivery once = (t, b, unused) -> {
+            if (delivered.compareAndSet(false, true)) delivery.deliver(t, b, release);
+        };
         Bounded answerBody = new Bounded(maxAnswerBytes);
         try {
             HttpRequest request = buildRequest(path, body);
             CompletableFuture<HttpResponse<byte[]>> sent = client.join().sendAsync(request, answerBody);
             // The one deadline of the exchange: a server that sends its
             // headers and then trickles the body is cut off as well.
-            CompletableFuture.delayedExecutor(requestTimeout.toMillis(), TimeUnit.MILLISECONDS, executor).execute(() -> {
-                if (!delivered.compareAndSet(false, true)) return;
+            // Cancelled when the answer comes: a waiting deadline would keep
+            // the answer's buffer reachable until it fires.
+            ScheduledFuture<?> deadline = deadlines.schedule(() -> {
+                once.deliver(tag, failure(TOO_SLOW), NOTHING);  // first: cancelling completes `sent`
                 answerBody.cancel();
                 sent.cancel(true);
-                delivery.deliver(tag, failure(TOO_SLOW));
-            });
+            }, left, TimeUnit.MILLISECONDS);
             sent.whenComplete((response, error) -> {
-                if (delivered.compareAndSet(false, true)) delivery.deliver(tag, answer(response, error));
+                deadline.cancel(false);
+                once.deliver(tag, answer(response, error), NOTHING);
             });
         } catch (IllegalStateException e) {
-            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure(e.getMessage()));
+            once.deliver(tag, failure(e.getMessage()), NOTHING);
         } catch (RuntimeException e) {  // e.g. the executor was shut down
-            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure("the request could not be started"));
+            once.deliver(tag, failure("the request could not be started"), NOTHING);
         }
     }
 
@@ -319,7 +363,11 @@ final class ServiceClient {
         @Override
         public HttpResponse.BodySubscriber<byte[]> apply(HttpResponse.ResponseInfo info) {
             long declared = info.headers().firstValueAsLong("Content-Length").orElse(-1L);
-            Collector c = new Collector(limit, declared > limit, (int) Math.max(0, Math.min(declared, limit)));
+            int status = info.statusCode();
+            // An error answer is shown by its first words only: the rest is never read.
+            boolean error = status < 200 || status >= 300;
+            int cap = error ? Math.min(limit, MAX_ERROR_BODY_BYTES) : limit;
+            Collector c = new Collector(cap, !error && declared > cap, (int) Math.max(0, Math.min(declared, cap)), error);
             current = c;
             if (cancelled) c.cancel();
             return c;
@@ -334,10 +382,16 @@ final class ServiceClient {
         private boolean refused;
         private volatile boolean cancelled;
 
-        /** `expected`: the declared length, so a known body grows its buffer once. */
-        Collector(int limit, boolean tooLarge, int expected) {
+        private final boolean cut;
+
+        /**
+         * `expected`: the declared length, so a known body grows its buffer once.
+         * `cut`: past the limit the body ends there instead of being refused.
+         */
+        Collector(int limit, boolean tooLarge, int expected, boolean cut) {
             this.limit = limit;
             this.refused = tooLarge;
+            this.cut = cut;
             this.bytes = new ByteArrayOutputStream(Math.max(32, expected));
         }
 
@@ -370,6 +424,15 @@ final class ServiceClient {
         public void onNext(List<ByteBuffer> buffers) {
             if (refused || result.isDone()) return;
             for (ByteBuffer b : buffers) {
+                if (bytes.size() + (long) b.remaining() > limit && cut) {
+                    byte[] chunk = new byte[limit - bytes.size()];
+                    b.get(chunk);
+                    bytes.write(chunk, 0, chunk.length);
+                    refused = true;  // nothing more is read
+                    subscription.cancel();
+                    result.complete(bytes.toByteArray());
+                    return;
+                }
                 if (bytes.size() + (long) b.remaining() > limit) {
                     refused = true;
                     subscription.cancel();
