@@ -131,7 +131,9 @@ void LeaderboardScene::fillList(const ListTab& target, const rapidjson::Value& a
             const std::string scr = online::text(element, "scr");
             float value = 0.f;
             auto [end, ec] = std::from_chars(scr.data(), scr.data() + scr.size(), value);
-            row->fScore = ec == std::errc() && end == scr.data() + scr.size() ? value : 0.f;
+            // "nan", "inf" and the like are not a score either.
+            const bool number = ec == std::errc() && end == scr.data() + scr.size() && std::isfinite(value);
+            row->fScore = number ? value : 0.f;
             rows.push_back(std::move(row));
         }
     }

@@ -65,7 +65,7 @@ TEST_F(Board, EachListTabIsBuiltOnceAndKeepsItsRows) {
 
     answer("topscores", R"({"status":"success","rank":"4","list":[
         {"name":"Zoë","city":"Köln","cont":"DE","scr":"1234","pid":"x"},
-        {"name":"Bo","scr":"lots"},
+        {"name":"Bo","scr":"nan"},
         {"name":7,"city":"","cont":"","scr":"12.5"}]})");
     ASSERT_EQ(board->numberOfCellsInTableView(today), 3u);
     EXPECT_EQ(board->numberOfCellsInTableView(week), 0u);
