@@ -241,6 +241,7 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
         // the exchange stays journalled and is sent again.
         if (!success && online::isRefusal(answer)) online::dropExchange();
         showStatus("Error! while updating coins", kRed);
+        refreshCoinLines();
     }
     stopListeningWhenIdle();
 }

@@ -117,6 +117,7 @@ void LeaderboardScene::resendPendingExchange() {
         subscribe("httpresponse", &LeaderboardScene::requestResponse);
     }
     showStatus("Settling your last exchange...", kGreen);
+    refreshCoinLines();
     updateCredits(pid, std::to_string(pending->coins), pending->op, pending->xid);
 }
 
@@ -124,12 +125,20 @@ void LeaderboardScene::resendPendingExchange() {
 void LeaderboardScene::startExchange(int op, int coins) {
     nPendingAction = op;
     const auto exchange = online::beginExchange(op, coins);
+    refreshCoinLines();
     updateCredits(gameData::getData()->pid, std::to_string(exchange.coins), op, exchange.xid);
 }
 
+// The coins line also shows an exchange that waits to be settled: coins on
+// their way in (+) or out (-).
 void LeaderboardScene::refreshCoinLines() {
     if (auto* label = creditsLabel.get()) label->setString(format("Game Credits: %.0f", gameData::getData()->xppoints));
-    if (auto* label = totalCoinsLabel.get()) label->setString("Total Coins: " + std::to_string(nStoreCoins));
+    auto* label = totalCoinsLabel.get();
+    if (!label) return;
+    std::string line = "Total Coins: " + std::to_string(nStoreCoins);
+    if (const auto pending = online::pendingExchange())
+        line += " (" + std::string(pending->op == 1 ? "+" : "-") + std::to_string(pending->coins) + " pending)";
+    label->setString(line);
 }
 
 void LeaderboardScene::coinStoreCallback(Node* sender) {

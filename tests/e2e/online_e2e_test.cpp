@@ -203,6 +203,32 @@ await Total Coins: 2
     EXPECT_DOUBLE_EQ(xp(a), 3000);
 }
 
+// The stuck screens of old, against the real service: a failed credential
+// check then Close brings the Submit tab back and the lists still load; Today
+// then Week tapped at once each fill their own table.
+TEST_F(Online, ScreensNeverGetStuck) {
+    const std::string a = device("a", 1520);
+    play(a, std::string("sleep 2\n") + kSignUpAndLogIn + R"(
+press Logout
+press Login
+press Enter User Name
+type annlee
+press Enter Password
+type wrong
+press Modify Profile
+await User name or Password incorrect!
+press Close
+await Post Score
+press Today
+press Week
+await MY RANK: 1
+press Today
+await MY RANK: 1
+await 1520
+screenshot )" + a + "/today.png\n",
+         "--open leaderboard");
+}
+
 // The exchange with a bad network and a player who kills the game: at each
 // step, once the game has run again, the credits plus the coins at 1000
 // credits each are what they were, and the coins the store shows are the

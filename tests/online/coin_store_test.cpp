@@ -148,6 +148,7 @@ TEST_F(CoinStore, FailedExchangeAnswers) {
         EXPECT_EQ(store->statusLabel->string(), "Error! while updating coins");
         EXPECT_DOUBLE_EQ(record->xppoints, 2000);
         EXPECT_EQ(!journal().empty(), c.kept);
+        EXPECT_EQ(showsText("Total Coins: 0 (+1 pending)"), c.kept);
         m_scene->removeAllChildren();
         stepFrames(1);
     }
@@ -183,6 +184,7 @@ TEST_F(CoinStore, APendingExchangeIsSentAgain) {
     EXPECT_EQ(sentWith("coinsupdate")[0].body,
               R"({"pid":"P","crd":"3","op":1,"xid":"0123456789abcdef0123456789abcdef"})");
     EXPECT_TRUE(showsText("Settling your last exchange..."));
+    EXPECT_TRUE(showsText("Total Coins: 0 (+3 pending)")) << "the store shows what waits";
     m_scene->removeAllChildren();
     stepFrames(1);
     m_sent.clear();
