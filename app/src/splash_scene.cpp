@@ -44,6 +44,8 @@ bool SplashScene::init() {
     }
     gameData* record = gameData::getData();
     if (record->devid.empty() && leaderboard) leaderboard->getUniqueKey();
+    // An exchange the last run did not see settled is sent again.
+    if (leaderboard) leaderboard->resendPendingExchange();
 
     scheduleOnce("changeMainScene", [this](float dt) { changeMainScene(dt); }, kHandOverDelay);
     return true;

@@ -3,7 +3,6 @@
 // shows its tail when it is wider than the box, with a caret while editing.
 #include "engine/edit_box.h"
 
-#include <cctype>
 
 #include "engine/director.h"
 #include "engine/label.h"
@@ -45,17 +44,6 @@ std::string nextCharacter(const std::string& s, size_t& i) {
     while (i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) ++i;
     return s.substr(start, i - start);
 }
-
-// A sentence starts the text, or follows its end mark and a space: the dot
-// inside "example.com" ends nothing.
-bool atSentenceStart(const std::string& before) {
-    if (before.empty()) return true;
-    if (before.back() != ' ') return false;
-    const size_t last = before.find_last_not_of(' ');
-    return last == std::string::npos || before[last] == '.' || before[last] == '!' || before[last] == '?';
-}
-
-bool atWordStart(const std::string& before) { return before.empty() || before.back() == ' '; }
 
 }  // namespace
 
@@ -167,25 +155,13 @@ bool EditBox::dispatchText(const TextEvent& event) {
     return true;
 }
 
-std::string EditBox::shaped(const std::string& typed) const {
-    if (typed.size() != 1 || !std::islower(static_cast<unsigned char>(typed[0]))) return typed;
-    bool upper = false;
-    switch (m_caps) {
-        case InputFlag::InitialCapsAllCharacters: upper = true; break;
-        case InputFlag::InitialCapsWord: upper = atWordStart(m_text); break;
-        case InputFlag::InitialCapsSentence: upper = atSentenceStart(m_text); break;
-        default: break;
-    }
-    return upper ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])))) : typed;
-}
-
 void EditBox::insert(const std::string& typed) {
     bool changed = false;
     for (size_t i = 0; i < typed.size();) {
         const std::string ch = nextCharacter(typed, i);
         if (static_cast<unsigned char>(ch[0]) < 0x20 || ch[0] == 0x7F) continue;  // one line, no controls
         if (m_maxLength > 0 && characterCount(m_text) >= size_t(m_maxLength)) break;
-        m_text += shaped(ch);
+        m_text += ch;
         changed = true;
     }
     if (!changed) return;

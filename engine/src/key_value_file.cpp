@@ -313,6 +313,7 @@ bool KeyValueFile::readRows() {
 // them; the store goes on in a fresh file. Values already read stay and are
 // written to the new file.
 bool KeyValueFile::startFresh(const std::string& why) {
+    m_wasDamaged = true;
     char stamp[32] = "unknown-time";
     const std::time_t now = std::time(nullptr);
     std::tm utc{};

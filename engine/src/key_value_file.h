@@ -54,6 +54,8 @@ public:
 
     // Sets reach the file (false: memory only, or a read-only file).
     bool isPersistent() const { return m_db != nullptr && !m_isReadOnly; }
+    // The file found at open was damaged (and moved aside when it could be).
+    bool wasDamaged() const { return m_wasDamaged; }
 
     // Sets between begin and end share one transaction: one commit for all.
     // Nested groups join the outer one.
@@ -104,6 +106,7 @@ private:
     int m_groupDepth = 0;
     bool m_groupOpen = false;  // BEGIN ran for the current group
     bool m_isReadOnly = false;  // the file is read; sets stay in memory
+    bool m_wasDamaged = false;
     std::unordered_map<std::string, Entry> m_values;
     std::unordered_set<std::string> m_unremoved;  // removed in memory, still in the file
     std::vector<std::string> m_groupRemoved;      // removed in the open group (undone by a rollback)

@@ -102,6 +102,8 @@ void UserDefault::remove(const std::string& key) { m_file->remove(key); }
 
 bool UserDefault::isPersistent() const { return m_file->isPersistent(); }
 
+bool UserDefault::wasDamaged() const { return m_file->wasDamaged(); }
+
 }  // namespace engine
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/notification_center.h"
 #include "engine/user_default.h"
 #include "game/game_routes.h"
 #include "host/java_invoke.h"
@@ -49,7 +50,24 @@ HelloWorld::HelloWorld() : record(gameData::getData()) {
     breakCells.reserve(game::kBoardSize);
 }
 
-HelloWorld::~HelloWorld() = default;
+// Once a run, the first game screen tells the player when the record's store
+// was damaged (a fresh one was started; the old file is kept beside it) or
+// cannot be written (progress lasts this session only).
+void HelloWorld::showStoreNotice() {
+    static bool shown = false;
+    const auto& store = engine::Director::get().userDefault();
+    const char* text = store.wasDamaged()      ? "Saved data was damaged: starting afresh"
+                       : !store.isPersistent() ? "Progress cannot be saved on this device"
+                                               : nullptr;
+    if (shown || !text) return;
+    shown = true;
+    engine::logDebug("store notice: %s", text);
+    showMessageBubble(static_cast<float>(nWidth / 2), static_cast<float>(nHeight / 2), text, kLabelSize, 100.f);
+}
+
+HelloWorld::~HelloWorld() {
+    if (engine::Director::exists()) engine::Director::get().notifications().removeAllObservers(this);
+}
 
 bool HelloWorld::init() {
     if (!initBase()) return false;
@@ -81,6 +99,11 @@ bool HelloWorld::init() {
     xp->setColor(kNumberColour);
     xp->setTag(game::tags::kXpLabel);
     xpLabel = xp;
+    // A restore or a coin exchange changes the XP points while this screen
+    // waits below the online screens: the line follows the record.
+    engine::Director::get().notifications().addObserver(this, "updateinventory", [this](const auto&) {
+        if (auto* label = xpLabel.get()) label->setString(formatXp(gameData::getData()->xppoints));
+    });
     addBMLabel(205, 130, "SCORE: ", kLabelSize);
     auto* score = addBMLabel(350, 130, std::to_string(record->sessionscore), kLabelSize);
     score->setColor(kNumberColour);
@@ -135,6 +158,7 @@ bool HelloWorld::init() {
     }
 
     javaInvoke::showAds(1);
+    showStoreNotice();
     return true;
 }
 

@@ -40,6 +40,8 @@ bool hasEngine(const char* entry) {
     return false;
 }
 
+constexpr const char* kNoAnswer = R"({"status":"error","error":"the host delivered an empty answer","http":0})";
+
 void post(const std::string& name, engine::NotificationCenter::Payload payload) {
     engine::Director::get().notifications().post(name, std::move(payload));
 }
@@ -53,9 +55,10 @@ JNIEXPORT void JNICALL Java_com_qn_nw_FSAds_ApiHTTPResponse(JNIEnv* env, jclass,
         const std::string answer = host::jni::toNative(env, body);
         const std::string command = host::jni::toNative(env, tag);
         engine::logDebug("CPP call success: %s", host::logExcerpt(answer).c_str());
-        if (answer.empty()) return;  // no answer: nothing is posted
         if (!hasEngine("ApiHTTPResponse")) return;
-        std::string envelope = host::makeResponseEnvelope(answer, command);
+        // Every request ends in one answer: an empty one is a failure, so the
+        // screen that waits shows its error instead of waiting for ever.
+        std::string envelope = host::makeResponseEnvelope(answer.empty() ? kNoAnswer : answer, command);
         engine::logDebug("httpresponse: %s", host::logExcerpt(envelope).c_str());
         post("httpresponse", std::move(envelope));
     });

@@ -95,6 +95,10 @@ JavaHostStart JavaHost::start(const JavaHostConfig& config) {
         "-XX:+UseSerialGC",
         "-XX:TieredStopAtLevel=1",
         "-XX:-UsePerfData",
+        // The JVM's default ceiling is a quarter of the machine's memory. Answers
+        // are read into a buffer no larger than the answer limit (at most 8 MiB),
+        // so a few in flight fit in this.
+        "-Xmx64m",
     };
     // The class-data archive made at build time beside the jar: mapping it
     // saves parsing the start-up classes. "auto" falls back to none when it

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdio>
 
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host {
 namespace {

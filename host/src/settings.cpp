@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host {
 namespace {

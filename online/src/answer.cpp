@@ -3,12 +3,17 @@
 
 #include <cstdio>
 
+#include "clean_text.h"
 #include "engine/json_read.h"
 #include "host/java_invoke.h"
 #include "online/jsonx.h"
 #include "online/request_sink.h"
 
 namespace online {
+namespace {
+// The message line holds about three lines of text.
+constexpr size_t kMaxErrorChars = 120;
+}  // namespace
 
 rapidjson::Document parseObject(const std::string& text) {
     rapidjson::Document doc;
@@ -24,6 +29,16 @@ Envelope readEnvelope(const std::string& text) {
 
 std::string text(const rapidjson::Value& object, const char* member) {
     return engine::json::getString(object, member);
+}
+
+std::string errorText(const rapidjson::Value& answer) {
+    const std::string body = text(answer, "body");
+    if (!body.empty()) {
+        const auto refusal = parseObject(body);
+        std::string own = cleanText(text(refusal, "error"), kMaxErrorChars);
+        if (!own.empty()) return own;
+    }
+    return cleanText(text(answer, "error"), kMaxErrorChars);
 }
 
 bool isSuccess(const rapidjson::Value& answer) { return text(answer, "status") == "success"; }

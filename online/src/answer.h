@@ -22,6 +22,9 @@ Envelope readEnvelope(const std::string& text);
 rapidjson::Document parseObject(const std::string& text);
 // A string member, or "" (numbers are not texts: a missing or odd member reads empty).
 std::string text(const rapidjson::Value& object, const char* member);
+// The message of a failed answer: the service's own "error" when the host
+// carried its refusal in "body", else the answer's "error".
+std::string errorText(const rapidjson::Value& answer);
 // Exactly "success": "Success" and the like are failures.
 bool isSuccess(const rapidjson::Value& answer);
 // `text` with control bytes written as \xNN, safe for a one-line log entry.

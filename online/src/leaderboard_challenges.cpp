@@ -29,6 +29,8 @@ void LeaderboardScene::getChallengeLayer(const std::string& text) {
     bQuiet = false;
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
     subscribe("enabledisbalelead", &LeaderboardScene::enabledisbalelead);
+    // Its Backup and Restore buttons may need a login first: they resume after it.
+    subscribe("userloggedin", &LeaderboardScene::userloggedin);
     showScreen1(0);
 }
 

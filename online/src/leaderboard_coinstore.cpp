@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "answer.h"
+#include "coin_exchange.h"
 #include "data/game_data.h"
 #include "online/jsonx.h"
 #include "online/leaderboard_scene.h"
@@ -38,11 +39,13 @@ void LeaderboardScene::getCoins(const std::string& pid) {
     online::send("coins", "/users.svc/Rest/coins", body);
 }
 
-void LeaderboardScene::updateCredits(const std::string& pid, const std::string& crd, int op) {
+void LeaderboardScene::updateCredits(const std::string& pid, const std::string& crd, int op,
+                                     const std::string& xid) {
     JSONX body;
     body.add("pid", pid);
     body.add("crd", crd);
     body.addInt("op", op);
+    if (!xid.empty()) body.add("xid", xid);
     online::send("coinsupdate", "/users.svc/Rest/credits", body);
 }
 
@@ -87,7 +90,7 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     login->setTag(loggedIn ? kLogout : kLogin);
     loginButton = login;
     loginButtonLabel = lastButtonLabel;
-    if (loggedIn) getCoins(record->pid);
+    if (loggedIn) askCoins();
     addLabelButton(float(x1 + 175), y, action, "Cash Out")->setTag(kCashOut);
     addLabelButton(float(x1 + 350), y, action, "Cash In")->setTag(kCashIn);
     addLabelButton(float(x1 + 525), y, [this](Node* s) { closeCallback(s); }, "Close");
@@ -95,25 +98,59 @@ void LeaderboardScene::getCoinStoreLayer(const std::string& text) {
     addStatusLine();
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
     subscribe("userloggedin", &LeaderboardScene::userloggedin);
+    resendPendingExchange();
 }
 
+void LeaderboardScene::askCoins() {
+    m_exchangeSeenSinceCoinsAsked = false;
+    getCoins(gameData::getData()->pid);
+}
+
+void LeaderboardScene::resendPendingExchange() {
+    const std::string pid = gameData::getData()->pid;
+    const auto pending = online::pendingExchange();
+    if (pid.empty() || !pending) return;
+    if (!statusLabel) {
+        // The background instance: it only settles the exchange.
+        bQuiet = true;
+        bExchangeAwaited = true;
+        subscribe("httpresponse", &LeaderboardScene::requestResponse);
+    }
+    showStatus("Settling your last exchange...", kGreen);
+    refreshCoinLines();
+    updateCredits(pid, std::to_string(pending->coins), pending->op, pending->xid);
+}
+
+// Journals the exchange (one commit), then sends it.
+void LeaderboardScene::startExchange(int op, int coins) {
+    nPendingAction = op;
+    const auto exchange = online::beginExchange(op, coins);
+    refreshCoinLines();
+    updateCredits(gameData::getData()->pid, std::to_string(exchange.coins), op, exchange.xid);
+}
+
+// The coins line also shows an exchange that waits to be settled: coins on
+// their way in (+) or out (-).
 void LeaderboardScene::refreshCoinLines() {
     if (auto* label = creditsLabel.get()) label->setString(format("Game Credits: %.0f", gameData::getData()->xppoints));
-    if (auto* label = totalCoinsLabel.get()) label->setString("Total Coins: " + std::to_string(nStoreCoins));
+    auto* label = totalCoinsLabel.get();
+    if (!label) return;
+    std::string line = "Total Coins: " + std::to_string(nStoreCoins);
+    if (const auto pending = online::pendingExchange())
+        line += " (" + std::string(pending->op == 1 ? "+" : "-") + std::to_string(pending->coins) + " pending)";
+    label->setString(line);
 }
 
 void LeaderboardScene::coinStoreCallback(Node* sender) {
     if (!sender || bDialogOpen) return;
     gameData* record = gameData::getData();
     const double credits = record->xppoints;
-    auto refuse = [this](const std::string& text) { showStatus(text, kRed); };
     auto needLogin = [&] {
         if (!record->pid.empty()) return false;
         openAccountDialog(4, false, false);
         bQuiet = false;
         return true;
     };
-    char buf[96];
     switch (sender->tag()) {
         case kLogin:
             bQuiet = false;
@@ -125,42 +162,51 @@ void LeaderboardScene::coinStoreCallback(Node* sender) {
             setLoginCaption("Login");
             sender->setTag(kLogin);
             break;
-        case kCashOut: {
+        case kCashOut:
+        case kCashIn:
             if (needLogin()) break;
-            const int amount = amountOf(amountEdit.get());
-            if (amount < 1) {
-                refuse("Enter a valid amount to cashout");
-            } else if (credits - amount < 0) {
-                refuse("Insufficient credits to cashout!");
-            } else if (amount % conversionRate != 0) {
-                std::snprintf(buf, sizeof buf, "Enter multiple of %d", conversionRate);
-                refuse(buf);
-            } else {
-                nPendingAction = 1;
-                nCoinsInFlight = amount / conversionRate;
-                updateCredits(record->pid, std::to_string(amount / conversionRate), 1);
+            // One exchange at a time: a second tap, or a new amount while the
+            // last one is unsettled, sends that one again instead.
+            if (online::pendingExchange()) {
+                resendPendingExchange();
+                showStatus("Your last exchange is not settled yet, please wait", kRed);
+                break;
             }
+            if (sender->tag() == kCashOut) cashOut(credits);
+            else cashIn(credits);
             break;
-        }
-        case kCashIn: {
-            if (needLogin()) break;
-            const int amount = amountOf(amountEdit.get());
-            if (credits >= 3.0 * conversionRate) {
-                refuse("You have sufficient credits, no need to cashin");
-            } else if (amount < 1) {
-                refuse("Enter a valid amount to cashin");
-            } else if (nStoreCoins < amount) {
-                refuse("Insufficient coins in store! re-enter the amount");
-            } else if (static_cast<long long>(conversionRate) * amount > 3LL * conversionRate) {
-                std::snprintf(buf, sizeof buf, "you can not cashin more than %d Coins", kMaxCashInCoins);
-                refuse(buf);
-            } else {
-                nPendingAction = 2;
-                nCoinsInFlight = amount;
-                updateCredits(record->pid, amountEdit->text(), 2);
-            }
-            break;
-        }
         default: break;
+    }
+}
+
+void LeaderboardScene::cashOut(double credits) {
+    const int amount = amountOf(amountEdit.get());
+    char buf[96];
+    if (amount < 1) {
+        showStatus("Enter a valid amount to cashout", kRed);
+    } else if (credits - amount < 0) {
+        showStatus("Insufficient credits to cashout!", kRed);
+    } else if (amount % conversionRate != 0) {
+        std::snprintf(buf, sizeof buf, "Enter multiple of %d", conversionRate);
+        showStatus(buf, kRed);
+    } else {
+        startExchange(1, amount / conversionRate);
+    }
+}
+
+void LeaderboardScene::cashIn(double credits) {
+    const int amount = amountOf(amountEdit.get());
+    char buf[96];
+    if (credits >= 3.0 * conversionRate) {
+        showStatus("You have sufficient credits, no need to cashin", kRed);
+    } else if (amount < 1) {
+        showStatus("Enter a valid amount to cashin", kRed);
+    } else if (nStoreCoins < amount) {
+        showStatus("Insufficient coins in store! re-enter the amount", kRed);
+    } else if (static_cast<long long>(conversionRate) * amount > 3LL * conversionRate) {
+        std::snprintf(buf, sizeof buf, "you can not cashin more than %d Coins", kMaxCashInCoins);
+        showStatus(buf, kRed);
+    } else {
+        startExchange(2, amount);
     }
 }

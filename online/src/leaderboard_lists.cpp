@@ -19,7 +19,26 @@ constexpr engine::Size kRowSize{730, 65};
 constexpr float kRowFloor = 0.75f;
 constexpr float kColumnGap = 12.f;
 
+// One device-key request at a time in the process: on a first start the
+// background instance and the Submit tab both want one, and two keys would
+// split the device in two on the lists.
+// The instance that asked: when it goes without hearing the answer, the next
+// one may ask again.
+const LeaderboardScene* g_devKeyAsker = nullptr;
+
 }  // namespace
+
+void LeaderboardScene::requestDevKey() {
+    if (g_devKeyAsker) return;
+    g_devKeyAsker = this;
+    getDevKey(gameData::gameName);
+}
+
+void LeaderboardScene::devKeyAnswered() { g_devKeyAsker = nullptr; }
+
+void LeaderboardScene::forgetDevKeyRequest(const LeaderboardScene* asker) {
+    if (!asker || asker == g_devKeyAsker) g_devKeyAsker = nullptr;
+}
 
 void LeaderboardScene::getDevKey(const std::string& game) {
     JSONX body;
@@ -48,8 +67,16 @@ void LeaderboardScene::getRichestList(const std::string& pid) {
 void LeaderboardScene::getUniqueKey() {
     if (!gameData::getData()->devid.empty()) return;
     bQuiet = true;
+    m_devKeyAwaited = true;
     subscribe("httpresponse", &LeaderboardScene::requestResponse);
-    getDevKey(gameData::gameName);
+    requestDevKey();
+}
+
+// The background instance stops listening once nothing it sent is unanswered.
+void LeaderboardScene::stopListeningWhenIdle() {
+    if (!bQuiet || statusLabel || m_devKeyAwaited || bExchangeAwaited) return;
+    unsubscribe("httpresponse");
+    unsubscribe("enabledisbalelead");
 }
 
 LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {
@@ -97,16 +124,36 @@ LeaderboardScene::NodeList LeaderboardScene::getListLayer(int n) {
     nodes.push_back(addLabelButton(float(nWidth / 2 + 195), float(nHeight - 240), [this](Node* s) { closeCallback(s); },
                                    "Close", &nodes));
 
+    m_listTabs[n] = ListTab{table.get(), rank, message};
+    m_listQueue.push_back(n);
+    sendNextList();
+    return nodes;
+}
+
+// One list request at a time: the answers carry only their tag, so each one
+// goes to the tab whose request is out.
+void LeaderboardScene::sendNextList() {
+    if (m_listInFlight != -1 || m_listQueue.empty()) return;
+    m_listInFlight = m_listQueue.front();
+    m_listQueue.pop_front();
     const gameData* record = gameData::getData();
     const std::string game = gameData::gameName;
-    switch (n) {
+    switch (m_listInFlight) {
         case 1: getTopScorer(game, 10, 0, "daily", record->devid, 1); break;
         case 2: getTopScorer(game, 10, 0, "weekly", record->devid, 1); break;
         case 3: getTopScorer(game, 10, 0, "all", record->devid, 2); break;
         case 5: getRichestList(record->pid); break;
         default: getTopScorer(game, 10, 0, "all", record->devid, 1); break;
     }
-    return nodes;
+}
+
+// The tab the list answer being handled belongs to (the one built last when
+// this screen has none out), and the next request goes.
+LeaderboardScene::ListTab LeaderboardScene::takeListTarget() {
+    const int tab = m_listInFlight;
+    m_listInFlight = -1;
+    auto it = m_listTabs.find(tab);
+    return it != m_listTabs.end() ? it->second : ListTab{listTable, rankLabel, listMessageLabel};
 }
 
 std::string LeaderboardScene::placeText(const std::string& city, const std::string& country) {

@@ -43,6 +43,7 @@ LeaderboardScene::LeaderboardScene() {
 }
 
 LeaderboardScene::~LeaderboardScene() {
+    forgetDevKeyRequest(this);
     // closeCallback drops the other names; a scene left any other way drops them here.
     if (engine::Director::exists()) centre().removeAllObservers(this);
 }

@@ -1,6 +1,7 @@
 // The Submit tab: name, city and country for the lists, posting the score,
 // backup and restore with the account, the hand-off to the login dialog and
 // the action that resumes after a login; the backup text both ways.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,9 @@
 using engine::Node;
 
 namespace {
+
+// The largest XP points a backup may restore: what the service keeps as a score.
+constexpr double kMaxXpPoints = 2147483647.0;
 
 std::string formatScore(const char* format, double value) {
     char buf[96];
@@ -64,12 +68,31 @@ std::string LeaderboardScene::getBackupData() {
     return backup.getJSON();
 }
 
+// Only a record is applied: a JSON object whose "score" is a number the
+// record can hold, with "gamecount" a number and "sound" a text when present.
+// Anything else changes nothing and is reported as a failed restore.
 bool LeaderboardScene::restoreData(std::string text) {
     const auto doc = online::parseObject(text);
+    const auto score = doc.FindMember("score");
+    if (score == doc.MemberEnd() || !score->value.IsNumber()) return false;
+    const double xp = score->value.GetDouble();
+    if (!std::isfinite(xp) || xp < 0 || xp > kMaxXpPoints) return false;
+    float count = 0.f;
+    if (const auto it = doc.FindMember("gamecount"); it != doc.MemberEnd()) {
+        if (!it->value.IsNumber()) return false;
+        const double c = it->value.GetDouble();
+        if (!std::isfinite(c) || c < 0 || c > kMaxXpPoints) return false;
+        count = static_cast<float>(c);
+    }
+    bool sound = true;
+    if (const auto it = doc.FindMember("sound"); it != doc.MemberEnd()) {
+        if (!it->value.IsString()) return false;
+        sound = std::string(it->value.GetString(), it->value.GetStringLength()) != "0";
+    }
     gameData* record = gameData::getData();
-    record->xppoints = engine::json::getDouble(doc, "score", 0.0);
-    record->gamecount = engine::json::getFloat(doc, "gamecount", 0.f);
-    record->sound = engine::json::getString(doc, "sound", "1") != "0";
+    record->xppoints = xp;
+    record->gamecount = count;
+    record->sound = sound;
     record->save();
     if (auto* label = myScoreLabel.get()) label->setString(formatScore("My Score:     %.0f", record->xppoints));
     engine::Director::get().notifications().post("updateinventory", formatScore("%.0f", record->xppoints));
@@ -142,7 +165,7 @@ LeaderboardScene::NodeList LeaderboardScene::getSubmitLayer() {
     if (record->devid.empty()) {
         post->setEnabled(false);
         backup->setEnabled(false);
-        getDevKey(gameData::gameName);
+        requestDevKey();
     }
     nameEdit->setText(record->name);
     cityEdit->setText(record->city);
@@ -174,19 +197,32 @@ void LeaderboardScene::enabledisbalelead(const std::string& payload) {
 }
 
 void LeaderboardScene::userloggedin(const std::string& payload) {
-    if (!loginButtonLabel || bQuiet) return;
+    // Every visible frame resumes here (the challenge board has no login button).
+    if (bQuiet || !statusLabel) return;
     setLoginCaption(payload == "1" ? "Logout" : "Login");
     const gameData* record = gameData::getData();
     switch (nPendingAction) {
         case 1: syncCallback(nullptr); break;
-        case 2: restoreScore(gameData::gameName, record->pid); break;
+        case 2:
+            expectAnswer("restore");
+            restoreScore(gameData::gameName, record->pid);
+            break;
         case 3: backupRecord(static_cast<float>(record->xppoints)); break;
         case 4:
-            getCoins(record->pid);
+            askCoins();
             if (auto* button = loginButton.get()) button->setTag(1);
             break;
         default: break;
     }
+}
+
+void LeaderboardScene::expectAnswer(const std::string& command) { ++m_awaiting[command]; }
+
+bool LeaderboardScene::takeAnswer(const std::string& command) {
+    auto it = m_awaiting.find(command);
+    if (it == m_awaiting.end() || it->second == 0) return false;
+    --it->second;
+    return true;
 }
 
 void LeaderboardScene::scoreUpdateNotification(const std::string& payload) {
@@ -207,13 +243,17 @@ void LeaderboardScene::loginCallback(Node*) {
 void LeaderboardScene::syncCallback(Node*) {
     clearStatus();
     const std::string pid = gameData::getData()->pid;
-    if (!pid.empty()) LoginDialog::getProfile(pid);
+    if (!pid.empty()) {
+        expectAnswer("profile");
+        LoginDialog::getProfile(pid);
+    }
     else openAccountDialog(1, false, true);
 }
 
 // The record's own name, city and country with `score` and the backup text.
 void LeaderboardScene::backupRecord(float score) {
     const gameData* record = gameData::getData();
+    expectAnswer("backup");
     backupdata(gameData::gameName, record->devid, record->name, record->city, record->country, score,
                getBackupData());
 }
@@ -240,6 +280,9 @@ void LeaderboardScene::backupCallback(Node*) {
 void LeaderboardScene::restoreCallback(Node*) {
     clearStatus();
     const std::string pid = gameData::getData()->pid;
-    if (!pid.empty()) restoreScore(gameData::gameName, pid);
+    if (!pid.empty()) {
+        expectAnswer("restore");
+        restoreScore(gameData::gameName, pid);
+    }
     else openAccountDialog(2, false, true);
 }

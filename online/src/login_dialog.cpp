@@ -36,6 +36,10 @@ std::string picture(const char* name) { return std::string(LoginDialog::pref) + 
 
 float unit() { return GraphicsBase::fontUnit(); }
 
+// User names, e-mail addresses and passwords are typed as they are: no
+// capital hint for the keyboard either.
+void plainKeys(EditBox* box) { box->setInputFlag(EditBox::InputFlag::None); }
+
 }  // namespace
 
 LoginDialog::LoginDialog() {
@@ -141,7 +145,9 @@ LoginDialog* LoginDialog::getLoginLayer(bool replies) {
             "Enter Velmor User Name and Password. If you do not have, signup to get it", F * 0.5f, {450, 200},
             kInk);
     userBox = addEditControl(float(W / 2), float(H / 2 + 20), "Enter User Name", F * 0.5f, 10);
+    plainKeys(userBox.get());
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 60), "Enter Password", F * 0.5f, 10);
+    plainKeys(passwordBox.get());
     passwordBox->setInputFlag(EditBox::InputFlag::Password);
     controls.push_back(userBox.get());
     controls.push_back(passwordBox.get());
@@ -174,6 +180,7 @@ LoginDialog* LoginDialog::getForgotPasswordLayer() {
     addText(float(W / 2), 330, "Enter registered email address. Password will be send to email address", F * 0.4f,
             {450, 200}, kInk);
     userBox = addEditControl(float(W / 2), float(H / 2), "Enter emailid", F * 0.4f, 64);
+    plainKeys(userBox.get());
     messageLabel = addText(float(W / 2), float(H / 2 + 180), "", F * 0.5f, {450, 200}, kRed);
     const int x0 = (W - 398) / 2;
     addLabelButton(float(x0), float(H - 190), [this](Node* s) { loginCallback(s); }, "Recover Password", 0)->setTag(2);
@@ -191,9 +198,12 @@ LoginDialog* LoginDialog::getSignupLayer() {
             {450, 200}, kInk);
     nameBox = addEditControl(float(W / 2), float(H / 2 + 45), "Enter Display Name", F * 0.7f, 20);
     userBox = addEditControl(float(W / 2), float(H / 2 - 25), "Enter User Name", F * 0.7f, 10);
+    plainKeys(userBox.get());
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 95), "Enter Password", F * 0.7f, 10);
+    plainKeys(passwordBox.get());
     passwordBox->setInputFlag(EditBox::InputFlag::Password);
     emailBox = addEditControl(float(W / 2), float(H / 2 - 165), "Enter Emailid", F * 0.7f, 64);
+    plainKeys(emailBox.get());
     messageLabel = addText(float(W / 2), float(H - 110), "", F * 0.4f, {450, 100}, kRed);
     const int x0 = (W - 398) / 2;
     addLabelButton(float(x0), float(H - 130), [this](Node* s) { loginCallback(s); }, "New Account", 0)->setTag(3);
@@ -212,8 +222,10 @@ LoginDialog* LoginDialog::getEditProfileLayer(const std::string& pid) {
     cityBox = addEditControl(float(W / 2), float(H / 2 + 15), "Enter City name", F * 0.4f, 16);
     countryBox = addEditControl(float(W / 2), float(H / 2 - 45), "Enter Country Name", F * 0.4f, 16);
     passwordBox = addEditControl(float(W / 2), float(H / 2 - 105), "Enter Password", F * 0.4f, 10);
+    plainKeys(passwordBox.get());
     passwordBox->setInputFlag(EditBox::InputFlag::Password);
     emailBox = addEditControl(float(W / 2), float(H / 2 - 165), "Enter Emailid", F * 0.4f, 64);
+    plainKeys(emailBox.get());
     messageLabel = addText(float(W / 2), float(H - 110), "", F * 0.4f, {450, 100}, kRed);
     handlesReplies = true;
     const int x0 = (W - 398) / 2;
@@ -296,7 +308,7 @@ void LoginDialog::editprofileCallback(Node*) {
     setMessage("");
     subscribeReplies();
     mode = 4;
-    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = true;
+    quietOwner(true);
     isValid(user, password);
 }
 
@@ -314,8 +326,18 @@ void LoginDialog::signupCallback(Node*) { openOver(&LoginDialog::getSignupLayer)
 
 void LoginDialog::forgotPwdCallback(Node*) { openOver(&LoginDialog::getForgotPasswordLayer); }
 
+// The screen below ignores answers while the dialog checks the credentials
+// before a profile edit; every answer to that check and closing the dialog
+// end it.
+void LoginDialog::quietOwner(bool quiet) {
+    if (!quiet && !m_quietedOwner) return;
+    m_quietedOwner = quiet;
+    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = quiet;
+}
+
 void LoginDialog::closeCallback(Node*) {
     auto self = engine::retain(this);  // the posts below may reach code that drops the last owner
+    quietOwner(false);
     if (mode == 1 || mode == 4) centre().post("enabledisbalelead", "1");
     centre().post("enableDisableControls", "1");
     if (awaitingReply) unsubscribeReplies();

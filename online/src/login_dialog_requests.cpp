@@ -2,14 +2,16 @@
 // and the dialogs' handling of their answers.
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
 #include "answer.h"
+#include "clean_text.h"
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "host/java_invoke.h"
 #include "host/settings.h"
 #include "online/jsonx.h"
-#include "online/leaderboard_scene.h"
 #include "online/login_dialog.h"
 
 namespace {
@@ -77,6 +79,7 @@ void LoginDialog::updateProfile(const std::string& pid, const std::string& name,
 }
 
 void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
+    quietOwner(false);
     if (!success) {
         setMessage("Error! while aurhentication, please re-try after some time", kRed);
         return;
@@ -86,6 +89,11 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
         return;
     }
     const std::string pid = online::text(answer, "pid");
+    // The id is kept and sent with every later request: only the service's shape.
+    if (!online::isServiceId(pid)) {
+        setMessage("Error! while aurhentication, please re-try after some time", kRed);
+        return;
+    }
     profileId = pid;
     engine::logDebug("mode: %d", static_cast<int>(mode));
     auto self = engine::retain(this);  // closing and posting below may drop the last owner
@@ -102,7 +110,6 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
         return;
     }
     if (awaitingReply) unsubscribeReplies();
-    if (auto* board = dynamic_cast<LeaderboardScene*>(owner())) board->bQuiet = false;
     engine::Director::get().notifications().post("enableDisableControls", "0");
     auto dialog = engine::makeRef<LoginDialog>();
     if (!dialog->init()) return;
@@ -112,7 +119,10 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
 
 void LoginDialog::requestResponse(const std::string& envelopeText) {
     const auto envelope = online::readEnvelope(envelopeText);
-    if (envelope.data.empty()) return;
+    if (envelope.data.empty()) {
+        if (envelope.command == "login") quietOwner(false);  // the check has ended without an answer
+        return;
+    }
     const auto answer = online::parseObject(envelope.data);
     const bool success = online::isSuccess(answer);
     const std::string& command = envelope.command;
@@ -124,7 +134,7 @@ void LoginDialog::requestResponse(const std::string& envelopeText) {
         else setMessage("Error! while retrieving password, please check that email id is correct", kRed);
     } else if (command == "account") {
         if (success) setMessage("Account created successfully!", kGreen);
-        else setMessage("Error - " + online::text(answer, "error"), kRed);
+        else setMessage("Error - " + online::errorText(answer), kRed);
     } else if (command == "profile") {
         if (awaitingReply) unsubscribeReplies();
         if (!success) {
@@ -134,11 +144,15 @@ void LoginDialog::requestResponse(const std::string& envelopeText) {
         auto fill = [](const engine::WeakRef<engine::EditBox>& box, const std::string& text) {
             if (auto* b = box.get()) b->setText(text);
         };
-        fill(nameBox, online::text(answer, "name"));
-        fill(cityBox, online::text(answer, "city"));
-        fill(countryBox, online::text(answer, "cont"));
-        fill(emailBox, decrypted(online::text(answer, "email")));
-        fill(passwordBox, decrypted(online::text(answer, "pass")));
+        // Each box takes at most what it lets the player type.
+        auto clean = [](const std::string& text, const engine::WeakRef<engine::EditBox>& box) {
+            return online::cleanText(text, box ? static_cast<size_t>(std::max(0, box->maxLength())) : 0);
+        };
+        fill(nameBox, clean(online::text(answer, "name"), nameBox));
+        fill(cityBox, clean(online::text(answer, "city"), cityBox));
+        fill(countryBox, clean(online::text(answer, "cont"), countryBox));
+        fill(emailBox, clean(decrypted(online::text(answer, "email")), emailBox));
+        fill(passwordBox, clean(decrypted(online::text(answer, "pass")), passwordBox));
         setMessage("", kGreen);
     } else if (command == "updateprofile") {
         if (success) setMessage("Updated successfully!", kGreen);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -282,9 +283,24 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const std::string pid = id(in, "pid");
             const int64_t crd = in.whole("crd", 1, kMaxCoinChange);
             const int64_t op = in.whole("op", 1, 2);
+            // "xid" names the exchange, so a client that lost the answer can
+            // send it again; without one each request is a new exchange.
+            const std::string xid = in.text("xid", 64);
+            if (!std::all_of(xid.begin(), xid.end(), [](unsigned char c) {
+                    return std::isalnum(c) || c == '-' || c == '_';
+                }))
+                throw Reject{400, "\"xid\" must be letters, digits, '-' or '_'"};
+            const int64_t delta = op == 1 ? crd : -crd;
             int64_t balance = 0;
-            switch (m_store->changeCoins(pid, op == 1 ? crd : -crd, balance)) {
-                case CoinResult::ok: return Out().member("crd", std::to_string(balance)).done();
+            const CoinResult result = xid.empty() ? m_store->changeCoins(pid, delta, balance)
+                                                  : m_store->exchangeCoins(pid, xid, delta, balance);
+            switch (result) {
+                case CoinResult::ok: {
+                    Out out;
+                    out.member("crd", std::to_string(balance));
+                    if (!xid.empty()) out.member("xid", xid);
+                    return out.done();
+                }
                 case CoinResult::unknown: throw Reject{404, "Unknown account"};
                 default: throw Reject{409, "Not enough coins"};
             }

@@ -69,6 +69,12 @@ const std::vector<Migration>& migrations() {
              " n BIGINT NOT NULL, PRIMARY KEY (scope, limit_key))",
              "CREATE INDEX rate_limits_by_end ON rate_limits (ends)",
          }},
+        {3,
+         {
+             // Coin exchanges a client named: a resent one is applied once.
+             "CREATE TABLE coin_exchanges (pid TEXT NOT NULL, xid TEXT NOT NULL, delta BIGINT NOT NULL,"
+             " applied BIGINT NOT NULL, PRIMARY KEY (pid, xid))",
+         }},
     };
     return list;
 }
@@ -450,6 +456,41 @@ CoinResult SqlStore::changeCoins(const std::string& pid, int64_t delta, int64_t&
         }
         return tx.exec("SELECT pid FROM accounts WHERE pid = $1", {pid}).empty() ? CoinResult::unknown
                                                                                    : CoinResult::insufficient;
+    });
+}
+
+CoinResult SqlStore::exchangeCoins(const std::string& pid, const std::string& xid, int64_t delta,
+                                   int64_t& balance) {
+    Lease c(*this);
+    return inTransaction(*c, [&](Connection& tx) {
+        // The exchange's row first: a second request with the id (in
+        // PostgreSQL one running at the same time waits here) finds it and
+        // applies nothing.
+        const auto fresh = tx.exec(
+            "INSERT INTO coin_exchanges (pid, xid, delta, applied) VALUES ($1, $2, $3, 0)"
+            " ON CONFLICT (pid, xid) DO NOTHING RETURNING applied",
+            {pid, xid, delta});
+        if (fresh.empty()) {
+            const auto now = tx.exec("SELECT coins FROM accounts WHERE pid = $1", {pid});
+            if (now.empty()) return CoinResult::unknown;
+            balance = now[0].integer(0);
+            const auto first = tx.exec("SELECT applied FROM coin_exchanges WHERE pid = $1 AND xid = $2", {pid, xid});
+            return first[0].integer(0) != 0 ? CoinResult::ok : CoinResult::insufficient;
+        }
+        const auto rows = tx.exec(
+            "UPDATE accounts SET coins = coins + $1 WHERE pid = $2 AND coins + $1 >= 0 RETURNING coins", {delta, pid});
+        if (!rows.empty()) {
+            tx.exec("UPDATE coin_exchanges SET applied = 1 WHERE pid = $1 AND xid = $2", {pid, xid});
+            balance = rows[0].integer(0);
+            return CoinResult::ok;
+        }
+        const auto now = tx.exec("SELECT coins FROM accounts WHERE pid = $1", {pid});
+        if (now.empty()) {
+            tx.exec("DELETE FROM coin_exchanges WHERE pid = $1 AND xid = $2", {pid, xid});
+            return CoinResult::unknown;
+        }
+        balance = now[0].integer(0);
+        return CoinResult::insufficient;  // kept: a resend is refused the same way
     });
 }
 

@@ -40,6 +40,8 @@ public:
 
     std::optional<int64_t> coins(const std::string& pid) override;
     CoinResult changeCoins(const std::string& pid, int64_t delta, int64_t& balance) override;
+    CoinResult exchangeCoins(const std::string& pid, const std::string& xid, int64_t delta,
+                             int64_t& balance) override;
     std::vector<ScoreRow> richest(int count) override;
     std::optional<int64_t> coinRank(const std::string& pid) override;
 

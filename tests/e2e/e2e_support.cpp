@@ -92,30 +92,108 @@ Service::~Service() {
     }
 }
 
-Run runGame(const std::string& dataDir, const std::string& script, const std::string& extra, int seconds) {
+Game startGame(const std::string& dataDir, const std::string& script, const std::string& extra) {
+    Game game;
     const std::string scriptFile = dataDir + "/run.script";
-    const std::string outputFile = dataDir + "/run.log";
+    game.outputFile = dataDir + "/run.log";
     writeFile(scriptFile, script);
     std::vector<std::string> args{GRIDORA_GAME_BINARY, "--headless", "--data-dir", dataDir, "--seed", "1",
                                   "--script", scriptFile};
     std::istringstream words(extra);
     for (std::string w; words >> w;) args.push_back(w);
+    game.pid = spawn(args, game.outputFile);
+    return game;
+}
+
+Run finishGame(Game& game, int seconds) {
     Run run;
-    const pid_t pid = spawn(args, outputFile);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (waitpid(game.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > limit) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.output = readFile(outputFile) + "\n(killed after " + std::to_string(seconds) + " s)";
+            kill(game.pid, SIGKILL);
+            waitpid(game.pid, &status, 0);
+            game.pid = -1;
+            run.output = readFile(game.outputFile) + "\n(killed after " + std::to_string(seconds) + " s)";
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    game.pid = -1;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.output = readFile(outputFile);
+    run.output = readFile(game.outputFile);
     return run;
+}
+
+void killGame(Game& game) {
+    if (game.pid <= 0) return;
+    kill(game.pid, SIGKILL);
+    waitpid(game.pid, nullptr, 0);
+    game.pid = -1;
+}
+
+Run runGame(const std::string& dataDir, const std::string& script, const std::string& extra, int seconds) {
+    Game game = startGame(dataDir, script, extra);
+    return finishGame(game, seconds);
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// ---- the proxy ----------------------------------------------------------------------
+
+Proxy::Proxy(const std::string& serviceUrl) : m_serviceUrl(serviceUrl) {
+    m_server.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        const bool coins = req.path == "/users.svc/Rest/credits";
+        const Mode mode = coins ? m_mode.load() : Mode::pass;
+        const int generation = m_generation.load();
+        auto hold = [&] {
+            // Until the next mode change (or the server stops): the client
+            // gives up at its own deadline, or is killed meanwhile.
+            waitFor([&] { return m_generation.load() != generation || m_stopping.load(); }, 60);
+            res.status = 503;
+        };
+        if (coins) ++m_seen;
+        if (mode == Mode::holdRequest) {
+            hold();
+            return;
+        }
+        httplib::Client service(m_serviceUrl);
+        service.set_read_timeout(20, 0);
+        httplib::Headers headers;
+        if (req.has_header("VelmorAuth")) headers.emplace("VelmorAuth", req.get_header_value("VelmorAuth"));
+        auto answer = service.Post(req.path, headers, req.body, "application/json");
+        if (coins) ++m_forwarded;
+        if (mode == Mode::dropAnswer || !answer) {
+            hold();
+            return;
+        }
+        res.status = answer->status;
+        res.set_content(answer->body, "application/json");
+        if (coins) ++m_answered;
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port > 0) m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    waitFor([this] { return m_port <= 0 || m_server.is_running(); }, 10);
+}
+
+Proxy::~Proxy() {
+    m_stopping = true;
+    m_server.stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+std::string Proxy::url() const { return m_port > 0 ? "http://127.0.0.1:" + std::to_string(m_port) : std::string(); }
+
+void Proxy::setMode(Mode mode) {
+    m_mode = mode;
+    ++m_generation;  // lets every held answer go
 }
 
 }  // namespace e2e

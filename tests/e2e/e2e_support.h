@@ -4,8 +4,13 @@
 // process of its own, as a player's device would be.
 #pragma once
 
-#include <string>
+#include <httplib.h>
 #include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -48,5 +53,48 @@ struct Run {
 // Runs the launcher headless on `dataDir` with `script`; extra options after it.
 // Killed after `seconds`.
 Run runGame(const std::string& dataDir, const std::string& script, const std::string& extra = {}, int seconds = 90);
+
+// The same in steps, for a test that kills the game at a moment of its choice.
+struct Game {
+    pid_t pid = -1;
+    std::string outputFile;
+};
+Game startGame(const std::string& dataDir, const std::string& script, const std::string& extra = {});
+Run finishGame(Game& game, int seconds = 90);
+void killGame(Game& game);  // kill -9, as a phone ends a program
+
+// Polls `done` every 20 ms for at most `seconds`.
+bool waitFor(const std::function<bool()>& done, int seconds);
+
+// A loopback proxy in front of the service that loses coin exchanges as a
+// bad network does: every other request passes. A held answer is released
+// (as a 503) at the next mode change.
+class Proxy {
+public:
+    enum class Mode {
+        pass,
+        holdRequest,  // the exchange never reaches the service
+        dropAnswer,   // the service applies it; its answer never comes back
+    };
+    explicit Proxy(const std::string& serviceUrl);
+    ~Proxy();
+    Proxy(const Proxy&) = delete;
+    Proxy& operator=(const Proxy&) = delete;
+    std::string url() const;
+    void setMode(Mode mode);
+    // Exchange requests seen, forwarded to the service, answered to the game.
+    int seen() const { return m_seen; }
+    int forwarded() const { return m_forwarded; }
+    int answered() const { return m_answered; }
+
+private:
+    std::string m_serviceUrl;
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = -1;
+    std::atomic<Mode> m_mode{Mode::pass};
+    std::atomic<int> m_generation{0}, m_seen{0}, m_forwarded{0}, m_answered{0};
+    std::atomic<bool> m_stopping{false};
+};
 
 }  // namespace e2e

@@ -5,10 +5,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "e2e_support.h"
 #include "engine/user_default.h"
@@ -128,7 +131,7 @@ TEST_F(Online, BackupOnOneDeviceRestoresOnAnother) {
     play(a, std::string("sleep 2\n") + kSignUpAndLogIn + "press Backup Score\nawait Score backedup Successfully!\n",
          "--open leaderboard");
     EXPECT_FALSE(stored(a, "pid").empty());
-    EXPECT_EQ(stored(a, "uid"), "Annlee");
+    EXPECT_EQ(stored(a, "uid"), "annlee");
 
     const std::string b = device("b");
     play(b, R"(
@@ -198,6 +201,121 @@ await Game Credits: 3000
 await Total Coins: 2
 )", "--open coinstore");
     EXPECT_DOUBLE_EQ(xp(a), 3000);
+}
+
+// The stuck screens of old, against the real service: a failed credential
+// check then Close brings the Submit tab back and the lists still load; Today
+// then Week tapped at once each fill their own table.
+TEST_F(Online, ScreensNeverGetStuck) {
+    const std::string a = device("a", 1520);
+    play(a, std::string("sleep 2\n") + kSignUpAndLogIn + R"(
+press Logout
+press Login
+press Enter User Name
+type annlee
+press Enter Password
+type wrong
+press Modify Profile
+await User name or Password incorrect!
+press Close
+await Post Score
+press Today
+press Week
+await MY RANK: 1
+press Today
+await MY RANK: 1
+await 1520
+screenshot )" + a + "/today.png\n",
+         "--open leaderboard");
+}
+
+// The exchange with a bad network and a player who kills the game: at each
+// step, once the game has run again, the credits plus the coins at 1000
+// credits each are what they were, and the coins the store shows are the
+// service's.
+TEST_F(Online, CoinExchangeSurvivesLostAnswersKillsAndDoubleTaps) {
+    const std::string a = device("a", 5000);
+    play(a, std::string("sleep 1\n") + kSignUpAndLogIn, "--open leaderboard");
+    const std::string pid = stored(a, "pid");
+    ASSERT_FALSE(pid.empty());
+    auto coins = [&] {
+        const std::string answer = ask("/users.svc/Rest/coins", R"({"pid":")" + pid + R"("})");
+        const auto at = answer.find(R"("crd":")");
+        return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 7);
+    };
+    auto journal = [&] { return stored(a, "coinexchange"); };
+    auto settled = [&](double credits, int held) {
+        EXPECT_DOUBLE_EQ(xp(a), credits);
+        EXPECT_EQ(coins(), held);
+        EXPECT_EQ(journal(), "");
+        EXPECT_DOUBLE_EQ(xp(a) + 1000.0 * coins(), 5000) << "nothing lost, nothing made";
+    };
+
+    e2e::Proxy proxy(m_service->url());
+    ASSERT_FALSE(proxy.url().empty());
+    e2e::writeFile(a + "/gridora.conf", m_gameSettings + "service_url = " + proxy.url() +
+                                            "\nrequest_timeout_ms = 1500\n");
+    const std::string cashOut1000 = "await Successfully fetched coins!\npress Tap to enter amount\ntype 1000\n"
+                                    "press Cash Out\n";
+
+    // The answer is lost: the service took the exchange, the game did not hear it.
+    proxy.setMode(e2e::Proxy::Mode::dropAnswer);
+    play(a, "await Successfully fetched coins!\npress Tap to enter amount\ntype 2000\npress Cash Out\n"
+            "await Error! while updating coins\n",
+         "--open coinstore");
+    EXPECT_EQ(coins(), 2);
+    EXPECT_DOUBLE_EQ(xp(a), 5000);
+    EXPECT_NE(journal(), "");
+    proxy.setMode(e2e::Proxy::Mode::pass);
+    play(a, "await Coins chashedout successfully!\nawait Total Coins: 2\nawait Game Credits: 3000\n",
+         "--open coinstore");
+    settled(3000, 2);
+
+    // Killed after the exchange was journalled, before it reached the
+    // service: the next start sends it, with no screen open.
+    proxy.setMode(e2e::Proxy::Mode::holdRequest);
+    auto game = e2e::startGame(a, cashOut1000 + "sleep 60\n", "--open coinstore");
+    ASSERT_TRUE(e2e::waitFor([&] { return proxy.seen() >= 4; }, 60)) << e2e::readFile(game.outputFile);
+    e2e::killGame(game);
+    EXPECT_EQ(coins(), 2);
+    EXPECT_NE(journal(), "");
+    proxy.setMode(e2e::Proxy::Mode::pass);
+    play(a, "sleep 4\n");
+    settled(2000, 3);
+
+    // Killed after the service applied it, before the answer came back.
+    proxy.setMode(e2e::Proxy::Mode::dropAnswer);
+    const int forwarded = proxy.forwarded();
+    game = e2e::startGame(a, "await Successfully fetched coins!\npress Tap to enter amount\ntype 1\npress Cash In\n"
+                             "sleep 60\n",
+                          "--open coinstore");
+    ASSERT_TRUE(e2e::waitFor([&] { return proxy.forwarded() > forwarded; }, 60)) << e2e::readFile(game.outputFile);
+    e2e::killGame(game);
+    EXPECT_EQ(coins(), 2);
+    EXPECT_DOUBLE_EQ(xp(a), 2000);
+    proxy.setMode(e2e::Proxy::Mode::pass);
+    play(a, "await Coins cashedin successfully!\nawait Total Coins: 2\nawait Game Credits: 3000\n", "--open coinstore");
+    settled(3000, 2);
+
+    // Killed after it was settled: nothing is sent again.
+    const int answered = proxy.answered();
+    game = e2e::startGame(a, cashOut1000 + "await Coins chashedout successfully!\nsleep 60\n", "--open coinstore");
+    ASSERT_TRUE(e2e::waitFor([&] { return proxy.answered() > answered; }, 60)) << e2e::readFile(game.outputFile);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    e2e::killGame(game);
+    const int seen = proxy.seen();
+    play(a, "sleep 3\n");
+    EXPECT_EQ(proxy.seen(), seen);
+    settled(2000, 3);
+
+    // Two quick taps on each button: one exchange each.
+    play(a, cashOut1000 + "press Cash Out\nawait Coins chashedout successfully!\nawait Total Coins: 4\n",
+         "--open coinstore");
+    settled(1000, 4);
+    play(a, "await Successfully fetched coins!\npress Tap to enter amount\ntype 2\npress Cash In\npress Cash In\n"
+            "await Coins cashedin successfully!\nawait Total Coins: 2\nawait Game Credits: 3000\n",
+         "--open coinstore");
+    settled(3000, 2);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(EditBoxTest, MaskAndCapitals) {
     box->setInputFlag(engine::EditBox::InputFlag::InitialCapsSentence);
     tap({400, 640});
     type("hello there. new one! ok ann@example.com");
-    EXPECT_EQ(box->text(), "Hello there. New one! Ok ann@example.com");
+    EXPECT_EQ(box->text(), "hello there. new one! ok ann@example.com") << "capitals are a keyboard hint only";
     box->setInputFlag(engine::EditBox::InputFlag::Password);
     EXPECT_EQ(box->info().text, std::string(40, '*')) << "the dump never shows a masked text";
     EXPECT_EQ(box->capsFlag(), engine::EditBox::InputFlag::InitialCapsSentence);

@@ -463,8 +463,10 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshOneStarted) {
         {
             UserDefault s(path);
             EXPECT_TRUE(s.isPersistent());
+            EXPECT_TRUE(s.wasDamaged()) << "the game tells the player once";
             s.setInt("bestscore", 42);
         }
+        EXPECT_FALSE(UserDefault(path).wasDamaged());
         expectFreshStoreAfterDamage(path, m_log);
         const auto aside = movedAside(path);
         ASSERT_EQ(aside.size(), 1u);

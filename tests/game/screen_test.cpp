@@ -5,6 +5,7 @@
 
 #include "data/game_data.h"
 #include "engine/label.h"
+#include "engine/notification_center.h"
 #include "engine/sprite.h"
 #include "engine/user_default.h"
 #include "game/bot.h"
@@ -64,6 +65,18 @@ TEST_F(GameScreen, NewGameShowsAnEmptyBoardAndThreeSlidingPieces) {
         const auto home = game::traySlotPosition(k, piece.shape);
         EXPECT_EQ(alive(piece.pieceLayer).position(), (engine::Vec2{home.x, home.y}));
     }
+}
+
+// A restore or a coin exchange on the online screens changes the XP points:
+// the game screen below shows the record's value when it says so.
+TEST_F(GameScreen, XpLineFollowsTheRecordAfterARestore) {
+    HelloWorld::nMode = 1;
+    m_director->runWithScene(HelloWorld::scene());
+    HelloWorld* screen = game();
+    ASSERT_NE(screen, nullptr);
+    gameData::getData()->xppoints = 4321;
+    m_director->notifications().post("updateinventory", "ignored");
+    EXPECT_EQ(labelText(screen->xpLabel), "4321");
 }
 
 TEST_F(GameScreen, RepairsColourNumbersOutOfRange) {

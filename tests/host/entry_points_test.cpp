@@ -107,17 +107,21 @@ TEST_F(EntryPoints, EventsArePostedWithTheirPayloads) {
     EXPECT_EQ(backup, "");
 }
 
-TEST_F(EntryPoints, HttpResponseWrapsEveryNonEmptyBody) {
+TEST_F(EntryPoints, HttpResponseWrapsEveryBodyAndAnEmptyOneIsAFailure) {
     ASSERT_TRUE(m_host);
     const char* signature = "(Ljava/lang/String;Ljava/lang/String;)V";
-    call("ApiHTTPResponse", signature, {str("login"), str("")});
-    EXPECT_TRUE(m_posts.empty()) << "an empty body is no answer";
     call("ApiHTTPResponse", signature, {str("login"), str(" ")});
     ASSERT_EQ(m_posts.size(), 1u);
     EXPECT_EQ(m_posts[0].payload, std::optional<std::string>(R"({"data":" ","command":"login"})"));
-    // A null body from a careless host reads as empty.
+    // An empty body, or a null one from a careless host, still ends the wait.
+    call("ApiHTTPResponse", signature, {str("login"), str("")});
     call("ApiHTTPResponse", signature, {str("login"), hosttest::objectArg(nullptr)});
-    EXPECT_EQ(m_posts.size(), 1u);
+    ASSERT_EQ(m_posts.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        const std::string data = hosttest::jsonMember(m_posts[i].payload.value_or(""), "data");
+        EXPECT_EQ(hosttest::jsonMember(data, "status"), "error") << data;
+        EXPECT_EQ(hosttest::jsonMember(m_posts[i].payload.value_or(""), "command"), "login");
+    }
 }
 
 TEST_F(EntryPoints, LoggedAnswersHideIdsAndCredentials) {

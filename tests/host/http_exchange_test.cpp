@@ -3,6 +3,8 @@
 // the frame hook → "httpresponse" on the thread that steps the director.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,18 +90,6 @@ TEST_F(Exchange, AnswersArriveOnTheMainThreadByteForByte) {
     }
 }
 
-TEST_F(Exchange, EmptyAnswerPostsNothing) {
-    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
-    m_endpoint.answer({.status = 200, .body = ""});
-    m_log.clear();
-    javaInvoke::executeHTTPRequest("devkey", "/Score.svc/Rest/devid", "{}");
-    // The answer has been handled once its debug line is out.
-    ASSERT_TRUE(stepUntil([&] { return m_log.contains("CPP call success: "); }));
-    stepFrames(5);
-    EXPECT_TRUE(m_seen.empty());
-    EXPECT_FALSE(m_log.contains("httpresponse: "));
-}
-
 TEST_F(Exchange, FailedExchangesDeliverAFailureBody) {
     struct Case {
         const char* name;
@@ -107,19 +97,21 @@ TEST_F(Exchange, FailedExchangesDeliverAFailureBody) {
         TestEndpoint::Answer answer;
         std::string data;  // expected "data"; empty: a failure with `error`
         std::string error;
+        int http;  // the status the failure body carries, 0 for none
     };
     const std::string url = m_endpoint.url();
     const std::string refused = "http://127.0.0.1:" + std::to_string(hosttest::closedPort());
     const Case cases[] = {
-        {"refused connection", settingsFor(refused), {}, "", "cannot reach the service"},
+        {"refused connection", settingsFor(refused), {}, "", "cannot reach the service", 0},
         {"time-out", settingsFor(url, "request_timeout_ms = 300\n"), {.hold = true}, "",
-         "the service did not answer in time"},
+         "the service did not answer in time", 0},
         {"error page", settingsFor(url), {.status = 502, .body = "<html>Bad Gateway</html>"}, "",
-         "the service answered HTTP 502"},
-        {"JSON error answer passes", settingsFor(url),
-         {.status = 401, .body = R"({"status":"error","error":"unauthorized"})"},
-         R"({"status":"error","error":"unauthorized"})", ""},
-        {"no service address", "service_credential = x\n", {}, "", "the service address is not set"},
+         "the service answered HTTP 502", 502},
+        {"an error status is a failure whatever its body says", settingsFor(url),
+         {.status = 500, .body = R"({"status":"success","valid":"yes","pid":"P"})"}, "",
+         "the service answered HTTP 500", 500},
+        {"empty answer", settingsFor(url), {.status = 200, .body = ""}, "", "the service sent an empty answer", 200},
+        {"no service address", "service_credential = x\n", {}, "", "the service address is not set", 0},
     };
     for (const auto& c : cases) {
         m_host.reset();  // a new session reads the settings again
@@ -132,6 +124,10 @@ TEST_F(Exchange, FailedExchangesDeliverAFailureBody) {
         } else {
             EXPECT_EQ(jsonMember(data, "status"), "error") << c.name << ": " << data;
             EXPECT_EQ(jsonMember(data, "error"), c.error) << c.name;
+            rapidjson::Document doc;
+            doc.Parse(data.c_str());
+            ASSERT_TRUE(doc.IsObject() && doc.HasMember("http") && doc["http"].IsInt()) << data;
+            EXPECT_EQ(doc["http"].GetInt(), c.http) << data;
         }
     }
 }

@@ -6,12 +6,21 @@
 
 #include "data/game_data.h"
 #include "engine/director.h"
+#include "engine/user_default.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
 
 namespace {
 
 using CoinStore = OnlineFixture;
+
+// The id an exchange request carries, or "".
+std::string xidOf(const std::string& body) {
+    const auto at = body.find(R"("xid":")");
+    return at == std::string::npos ? std::string() : body.substr(at + 7, 32);
+}
+
+std::string journal() { return engine::Director::get().userDefault().getString("coinexchange"); }
 
 TEST_F(CoinStore, ChecksBeforeAnExchange) {
     struct Case {
@@ -20,25 +29,26 @@ TEST_F(CoinStore, ChecksBeforeAnExchange) {
         int storeCoins;
         const char* amount;
         const char* message;  // "" when the exchange is sent
-        const char* sent;
+        const char* sent;     // the body up to its "xid"
     };
     const Case cases[] = {
         {"Cash Out", 5000, 0, "2500", "Enter multiple of 1000", ""},
         {"Cash Out", 1500, 0, "2000", "Insufficient credits to cashout!", ""},
         {"Cash Out", 5000, 0, "abc", "Enter a valid amount to cashout", ""},
         {"Cash Out", 5000, 0, "", "Enter a valid amount to cashout", ""},
-        {"Cash Out", 5000, 0, "2000", "", R"({"pid":"P","crd":"2","op":1})"},
+        {"Cash Out", 5000, 0, "2000", "", R"({"pid":"P","crd":"2","op":1,"xid":")"},
         {"Cash In", 3000, 9, "1", "You have sufficient credits, no need to cashin", ""},
         {"Cash In", 2999, 9, "0", "Enter a valid amount to cashin", ""},
         {"Cash In", 2999, 2, "3", "Insufficient coins in store! re-enter the amount", ""},
         {"Cash In", 2999, 9, "4", "you can not cashin more than 3 Coins", ""},
-        {"Cash In", 2999, 9, "3", "", R"({"pid":"P","crd":"3","op":2})"},
+        {"Cash In", 2999, 9, "3", "", R"({"pid":"P","crd":"3","op":2,"xid":")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.amount);
         auto* record = gameData::getData();
         record->pid = "P";
         record->xppoints = c.credits;
+        director().userDefault().remove("coinexchange");
         auto* store = openBoard(1);
         store->nStoreCoins = c.storeCoins;
         must(store->amountEdit).setText(c.amount);
@@ -48,16 +58,20 @@ TEST_F(CoinStore, ChecksBeforeAnExchange) {
         const auto sent = sentWith("coinsupdate");
         if (*c.sent) {
             ASSERT_EQ(sent.size(), 1u);
-            EXPECT_EQ(sent[0].body, c.sent);
+            EXPECT_EQ(sent[0].body.substr(0, std::string(c.sent).size()), c.sent);
+            const std::string xid = xidOf(sent[0].body);
+            EXPECT_EQ(xid.find_first_not_of("0123456789abcdef"), std::string::npos);
+            EXPECT_NE(journal().find(xid), std::string::npos) << "journalled before it is sent";
         } else {
             EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(journal(), "");
         }
         m_scene->removeAllChildren();
         stepFrames(1);
     }
 }
 
-TEST_F(CoinStore, CoinsFillTheCountAndAnExchangeMovesTheCredits) {
+TEST_F(CoinStore, AnExchangeAppliesOnceFromItsAnswer) {
     auto* record = gameData::getData();
     record->pid = "P";
     record->xppoints = 5000;
@@ -68,31 +82,132 @@ TEST_F(CoinStore, CoinsFillTheCountAndAnExchangeMovesTheCredits) {
     EXPECT_EQ(store->nStoreCoins, 12);
     EXPECT_EQ(store->statusLabel->string(), "Successfully fetched coins!");
 
+    // A double tap sends the one exchange twice, never a second one.
     must(store->amountEdit).setText("2000");
     tapText("Cash Out");
-    answer("coinsupdate", R"({"status":"success"})");
+    tapText("Cash Out");
+    const auto sent = sentWith("coinsupdate");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    EXPECT_EQ(store->statusLabel->string(), "Your last exchange is not settled yet, please wait");
+    const std::string xid = xidOf(sent[0].body);
+
+    answer("coinsupdate", R"({"status":"success","crd":"14","xid":"someoneelse"})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 5000) << "an answer for another exchange";
+    answer("coinsupdate", R"({"status":"success","crd":"14","xid":")" + xid + R"("})");
     EXPECT_EQ(store->statusLabel->string(), "Coins chashedout successfully!");
     EXPECT_DOUBLE_EQ(record->xppoints, 3000) << "cashed-out credits leave the game";
+    EXPECT_DOUBLE_EQ(director().userDefault().getDouble("xppoints"), 3000);
+    EXPECT_EQ(journal(), "") << "settled in the same commit";
     EXPECT_TRUE(showsText("Game Credits: 3000"));
     EXPECT_TRUE(showsText("Total Coins: 14"));
-    answer("coinsupdate", R"({"status":"success"})");
-    EXPECT_DOUBLE_EQ(record->xppoints, 3000) << "one answer, one exchange";
+    answer("coinsupdate", R"({"status":"success","crd":"14","xid":")" + xid + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 3000) << "the second answer of a resend changes nothing";
 
+    // The balance shown is the service's, whatever the client thought.
     record->xppoints = 500;
     must(store->amountEdit).setText("2");
     tapText("Cash In");
-    answer("coinsupdate", R"({"status":"success"})");
+    answer("coinsupdate", R"({"status":"success","crd":"5"})");
     EXPECT_EQ(store->statusLabel->string(), "Coins cashedin successfully!");
     EXPECT_DOUBLE_EQ(record->xppoints, 2500);
-    EXPECT_EQ(store->nStoreCoins, 12);
+    EXPECT_EQ(store->nStoreCoins, 5);
+    EXPECT_TRUE(showsText("Total Coins: 5"));
+}
 
-    must(store->amountEdit).setText("1");
-    tapText("Cash In");
-    answer("coinsupdate", R"({"status":"error"})");
-    EXPECT_EQ(store->statusLabel->string(), "Error! while updating coins");
-    EXPECT_DOUBLE_EQ(record->xppoints, 2500);
-    answer("coins", R"({"status":"success"})");
-    EXPECT_EQ(store->statusLabel->string(), "Error! while retrieving coins");
+// What a failed or odd answer leaves: a refusal settles the exchange with no
+// change; no answer, a server error or a success without a usable balance
+// keeps it for a resend.
+TEST_F(CoinStore, FailedExchangeAnswers) {
+    struct Case {
+        const char* answer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"({"status":"error","error":"Not enough coins","http":409})", false},
+        {R"({"status":"error"})", false},
+        {R"({"status":"error","error":"the service did not answer in time","http":0})", true},
+        {R"({"status":"error","error":"the service answered HTTP 500","http":500})", true},
+        {R"({"status":"success"})", true},
+        {R"({"status":"success","crd":"-4"})", true},
+        {R"({"status":"success","crd":"2147483648"})", true},
+        {R"({"status":"success","crd":"1e3"})", true},
+        {R"({"status":"success","crd":[1]})", true},
+        {"not json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto* record = gameData::getData();
+        record->pid = "P";
+        record->xppoints = 2000;
+        director().userDefault().remove("coinexchange");
+        auto* store = openBoard(1);
+        must(store->amountEdit).setText("1000");
+        tapText("Cash Out");
+        answer("coinsupdate", c.answer);
+        EXPECT_EQ(store->statusLabel->string(), "Error! while updating coins");
+        EXPECT_DOUBLE_EQ(record->xppoints, 2000);
+        EXPECT_EQ(!journal().empty(), c.kept);
+        EXPECT_EQ(showsText("Total Coins: 0 (+1 pending)"), c.kept);
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+TEST_F(CoinStore, CoinBalancesAreBounded) {
+    for (const char* crd : {R"("-4")", R"("abc")", R"("")", R"("99999999999")", "-1", "1.5", "null", "{}"}) {
+        SCOPED_TRACE(crd);
+        gameData::getData()->pid = "P";
+        auto* store = openBoard(1);
+        answer("coins", std::string(R"({"status":"success","crd":)") + crd + "}");
+        EXPECT_EQ(store->statusLabel->string(), "Error! while retrieving coins");
+        EXPECT_TRUE(showsText("Total Coins: 0"));
+        EXPECT_EQ(store->nStoreCoins, 0);
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+    auto* store = openBoard(1);
+    answer("coins", R"({"status":"success","crd":2147483647})");
+    EXPECT_EQ(store->nStoreCoins, 2147483647);
+}
+
+// A journalled exchange is sent again by the store when it opens and by the
+// background instance at start, which settles it without a screen.
+TEST_F(CoinStore, APendingExchangeIsSentAgain) {
+    auto* record = gameData::getData();
+    record->pid = "P";
+    record->xppoints = 4000;
+    const std::string entry = R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":3})";
+    director().userDefault().setString("coinexchange", entry);
+    openBoard(1);
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    EXPECT_EQ(sentWith("coinsupdate")[0].body,
+              R"({"pid":"P","crd":"3","op":1,"xid":"0123456789abcdef0123456789abcdef"})");
+    EXPECT_TRUE(showsText("Settling your last exchange..."));
+    EXPECT_TRUE(showsText("Total Coins: 0 (+3 pending)")) << "the store shows what waits";
+    m_scene->removeAllChildren();
+    stepFrames(1);
+    m_sent.clear();
+
+    auto* background = openBoard(3);
+    background->resendPendingExchange();
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    answer("topscores", R"({"status":"success","list":[]})");
+    answer("coinsupdate", R"({"status":"success","crd":"3","xid":"0123456789abcdef0123456789abcdef"})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 1000);
+    EXPECT_EQ(journal(), "");
+    answer("coinsupdate", R"({"status":"success","crd":"3","xid":"0123456789abcdef0123456789abcdef"})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 1000);
+
+    // A damaged journal entry is dropped, never sent.
+    for (const char* bad : {"{", R"({"xid":"short","op":1,"coins":3})", R"({"xid":"0123456789abcdef0123456789abcdef","op":3,"coins":3})",
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":0})"}) {
+        m_sent.clear();
+        director().userDefault().setString("coinexchange", bad);
+        openBoard(3)->resendPendingExchange();
+        EXPECT_TRUE(sentWith("coinsupdate").empty()) << bad;
+        EXPECT_EQ(journal(), "");
+    }
 }
 
 TEST_F(CoinStore, WithoutAnAccountTheLoginComesFirst) {

@@ -11,6 +11,7 @@
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/notification_center.h"
+#include "engine/user_default.h"
 #include "host/base64.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
@@ -19,8 +20,7 @@ namespace {
 
 using Board = OnlineFixture;
 
-std::string rowText(LeaderboardScene* board, size_t i) {
-    auto* table = board->listTable.get();
+std::string rowText(LeaderboardScene* board, engine::TableView* table, size_t i) {
     auto cell = board->tableCellAtIndex(table, i);
     std::string out;
     for (const auto& child : cell->children()) {
@@ -51,36 +51,46 @@ TEST_F(Board, TabBarLayoutFollowsRichest) {
     }
 }
 
+// Each list tab sends its request once, one at a time, and its answer fills
+// that tab: Today then Week tapped quickly do not swap their rows.
 TEST_F(Board, EachListTabIsBuiltOnceAndKeepsItsRows) {
     gameData::getData()->devid = "D1";
     auto* board = openBoard(0);
     tapText("Today");
+    auto* today = board->listTable.get();
     tapText("Week");
+    auto* week = board->listTable.get();
     tapText("Today");
-    const auto lists = sentWith("topscores");
-    ASSERT_EQ(lists.size(), 2u) << "showing a built tab again sends nothing";
-    EXPECT_EQ(lists[0].body, R"({"game":"gridora","report":"daily","did":"D1","count":10,"asc":0,"cat":1})");
-    EXPECT_EQ(lists[1].body, R"({"game":"gridora","report":"weekly","did":"D1","count":10,"asc":0,"cat":1})");
-    tapText("Ahead Players");
-    EXPECT_NE(sentWith("topscores")[2].body.find(R"("report":"all","did":"D1","count":10,"asc":0,"cat":2)"),
-              std::string::npos);
+    ASSERT_EQ(sentWith("topscores").size(), 1u) << "the weekly list waits for the daily answer";
+    EXPECT_EQ(sentWith("topscores")[0].body,
+              R"({"game":"gridora","report":"daily","did":"D1","count":10,"asc":0,"cat":1})");
 
-    // The answer fills the tab built last.
     answer("topscores", R"({"status":"success","rank":"4","list":[
         {"name":"Zoë","city":"Köln","cont":"DE","scr":"1234","pid":"x"},
-        {"name":"Bo","scr":"lots"},
+        {"name":"Bo","scr":"nan"},
         {"name":7,"city":"","cont":"","scr":"12.5"}]})");
-    ASSERT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
-    EXPECT_EQ(rowText(board, 0), "leaderboard/liststripe2.png[1.][1234][Zoë][Köln / DE]");
+    ASSERT_EQ(board->numberOfCellsInTableView(today), 3u);
+    EXPECT_EQ(board->numberOfCellsInTableView(week), 0u);
+    const auto lists = sentWith("topscores");
+    ASSERT_EQ(lists.size(), 2u) << "showing a built tab again sends nothing";
+    EXPECT_EQ(lists[1].body, R"({"game":"gridora","report":"weekly","did":"D1","count":10,"asc":0,"cat":1})");
+    EXPECT_EQ(rowText(board, today, 0), "leaderboard/liststripe2.png[1.][1234][Zoë][Köln / DE]");
     // No city and no country: no lone separator.
-    EXPECT_EQ(rowText(board, 1), "leaderboard/liststripe1.png[2.][0][Bo][]");
-    EXPECT_EQ(rowText(board, 2), "leaderboard/liststripe2.png[3.][12][][]");
+    EXPECT_EQ(rowText(board, today, 1), "leaderboard/liststripe1.png[2.][0][Bo][]");
+    EXPECT_EQ(rowText(board, today, 2), "leaderboard/liststripe2.png[3.][12][][]");
     EXPECT_TRUE(showsText("MY RANK: 4"));
     EXPECT_FALSE(showsText("Loading info..."));
 
-    tapText("Today");
-    EXPECT_EQ(board->numberOfCellsInTableView(board->listTable.get()), 3u);
-    EXPECT_EQ(sentWith("topscores").size(), 3u);
+    tapText("Week");
+    EXPECT_TRUE(showsText("Loading info..."));
+    answer("topscores", R"({"status":"success","rank":"9","list":[{"name":"Wk","scr":"5"}]})");
+    EXPECT_EQ(board->numberOfCellsInTableView(week), 1u);
+    EXPECT_EQ(board->numberOfCellsInTableView(today), 3u);
+    EXPECT_TRUE(showsText("MY RANK: 9"));
+    tapText("Ahead Players");
+    ASSERT_EQ(sentWith("topscores").size(), 3u);
+    EXPECT_NE(sentWith("topscores")[2].body.find(R"("report":"all","did":"D1","count":10,"asc":0,"cat":2)"),
+              std::string::npos);
 }
 
 // A 20-character name and long places stay on one line inside their column,
@@ -199,6 +209,79 @@ TEST_F(Board, SubmitTabWaitsForTheDeviceKey) {
     EXPECT_EQ(gameData::getData()->devid, "K");
 }
 
+// Values from answers are checked before they are stored: a device key of
+// another shape is a failed registration, a key the record holds is kept, and
+// profile texts are cleaned and cut to the boxes (a wrong type keeps the old).
+TEST_F(Board, AnswerValuesAreCheckedBeforeTheyAreStored) {
+    for (const std::string& devid : {std::string(1 << 20, 'k'), std::string("a b"), std::string("k\x01"),
+                                     std::string(""), std::string("\xC3\xA9t\xC3\xA9")}) {
+        SCOPED_TRACE(devid.substr(0, 10));
+        gameData::getData()->devid.clear();
+        auto* board = openBoard(0);
+        answer("devkey", R"({"status":"success","devid":")" + devid + "\"}");
+        EXPECT_EQ(gameData::getData()->devid, "");
+        EXPECT_EQ(board->statusLabel->string(), "Error in registering app");
+        EXPECT_FALSE(must(board->postButton).isEnabled());
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+    auto* record = gameData::getData();
+    record->devid = "FIRST";
+    auto* board = openBoard(0);
+    answer("devkey", R"({"status":"success","devid":"SECOND"})");
+    EXPECT_EQ(record->devid, "FIRST") << "the key the first scores went out under";
+
+    record->pid = "P";
+    record->name = "Old name";
+    record->city = "Old city";
+    tapText("Sync Profile");
+    answer("profile", R"({"status":"success","name":7,"city":")" + std::string(5000, 'c') +
+                          R"(","cont":"No\u0007r\u202Eway\u2066"})");
+    EXPECT_EQ(record->name, "Old name");
+    EXPECT_EQ(record->city, std::string(16, 'c'));
+    EXPECT_EQ(record->country, "Norway");
+    EXPECT_EQ(must(board->cityEdit).text(), std::string(16, 'c'));
+    tapText("Sync Profile");
+    answer("profile", R"({"status":"success","name":"\u00c9l\u00e9onore de la Fontaine-Dubois","city":"","cont":""})");
+    EXPECT_EQ(record->name, "\xC3\x89l\xC3\xA9onore de la Fonta") << "20 characters, not bytes";
+}
+
+// On a first start the background instance and the Submit tab both want a
+// device key: one request goes, and the background's first entry is not
+// reported on a tab where the player did nothing.
+TEST_F(Board, OneDeviceKeyRequestAndOnlyOwnAnswersShown) {
+    auto* background = openBoard(3);
+    background->getUniqueKey();
+    auto* board = openBoard(0);
+    ASSERT_EQ(sentWith("devkey").size(), 1u);
+    answer("devkey", R"({"status":"success","devid":"DEV-1"})");
+    EXPECT_EQ(gameData::getData()->devid, "DEV-1");
+    EXPECT_TRUE(must(board->postButton).isEnabled());
+    ASSERT_EQ(sentWith("backup").size(), 1u) << "the background's first entry";
+    answer("backup", R"({"status":"success"})");
+    EXPECT_EQ(board->statusLabel->string(), "");
+    EXPECT_TRUE(sentWith("activate").empty());
+
+    // An instance that asked and went without its answer lets the next one ask.
+    gameData::getData()->devid.clear();
+    m_scene->removeAllChildren();
+    stepFrames(1);
+    openBoard(0);
+    EXPECT_EQ(sentWith("devkey").size(), 2u);
+}
+
+// The challenge board's Backup and Restore resume after a login.
+TEST_F(Board, ChallengeBoardResumesAfterALogin) {
+    gameData::getData()->devid = "D";
+    auto* board = openBoard(2);
+    tapText("200 Games");
+    ASSERT_NE(board->accountDialog.get(), nullptr);
+    EXPECT_EQ(board->nPendingAction, 2);
+    gameData::getData()->pid = "P";
+    director().notifications().post("userloggedin", "1");
+    EXPECT_EQ(sentWith("restore").size(), 1u);
+}
+
 TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
     auto* record = gameData::getData();
     record->devid = "D";
@@ -206,7 +289,7 @@ TEST_F(Board, PostScoreSendsTheBoxesAndTheOpeningScore) {
     auto* board = openBoard(0);
     record->xppoints = 9999;  // the post sends the score the screen opened with
     must(board->nameEdit).setText("");
-    typeInto(board->nameEdit.get(), "josé da silva");
+    typeInto(board->nameEdit.get(), "José da silva");
     typeInto(board->cityEdit.get(), "São Paulo");
     tapText("Post Score");
     EXPECT_EQ(record->name, "José da silva");
@@ -299,8 +382,9 @@ TEST_F(Board, BackupTextBothWays) {
         float games;
         bool sound;
     };
-    for (const Case c : {Case{"", 0, 0, true}, Case{R"({"score":77,"gamecount":2,"sound":"0"})", 77, 2, false},
-                         Case{R"({"score":"77","sound":"no"})", 0, 0, true}, Case{"[garbage", 0, 0, true}}) {
+    for (const Case c : {Case{R"({"score":77,"gamecount":2,"sound":"0"})", 77, 2, false},
+                         Case{R"({"score":77.5})", 77.5, 0, true},
+                         Case{R"({"score":0,"sound":"no"})", 0, 0, true}}) {
         SCOPED_TRACE(c.text);
         record->sound = !c.sound;
         ASSERT_TRUE(board->restoreData(c.text));
@@ -308,6 +392,8 @@ TEST_F(Board, BackupTextBothWays) {
         EXPECT_FLOAT_EQ(record->gamecount, c.games);
         EXPECT_EQ(record->sound, c.sound);
     }
+    record->pid = "P";
+    tapText("Restore Score");
     answer("restore", R"({"status":"success","backup":")" +
                           base64::base64_encode(R"({"score":321,"gamecount":1,"sound":"1"})") + "\"}");
     EXPECT_DOUBLE_EQ(record->xppoints, 321);
@@ -315,6 +401,54 @@ TEST_F(Board, BackupTextBothWays) {
     EXPECT_EQ(board->statusLabel->string(), "Score restored Successfully!");
     director().notifications().post("updatescore", "55");
     EXPECT_EQ(must(board->myScoreLabel).string(), "My Score:   55");
+}
+
+// Only a record is restored: every other "backup" is a failed restore that
+// leaves the record and the stored XP points as they were. The challenge
+// board's "200 Games" (its Restore Score) takes the same answer.
+TEST_F(Board, BadBackupsRestoreNothing) {
+    const std::string b64 = "\"backup\":\"";
+    auto enc = [&](const char* text) { return R"({"status":"success",)" + b64 + base64::base64_encode(text) + "\"}"; };
+    const std::string cases[] = {
+        R"({"status":"success"})",                              // missing
+        R"({"status":"success","backup":""})",                 // empty
+        R"({"status":"success","backup":7})",                  // not a text
+        R"({"status":"success","backup":"not base64!"})",      // not Base64
+        R"({"status":"success","backup":"e30"})",              // Base64 cut short
+        enc("not json"),                                       // not JSON
+        enc("[1,2]"),                                          // an array
+        enc("{}"),                                             // no score
+        enc(R"({"score":"77"})"),                              // score of the wrong type
+        enc(R"({"score":77,"gamecount":"2"})"),                // gamecount of the wrong type
+        enc(R"({"score":77,"sound":0})"),                      // sound of the wrong type
+        enc(R"({"score":1e308})"),                             // out of range
+        enc(R"({"score":-1})"),                                // negative
+        enc(R"({"score":2147483648})"),                        // past the largest score
+        enc(R"({"score":77,"gamecount":-3})"),                 // negative count
+        enc(R"({"score":NaN})"),                               // not finite (and not JSON)
+        enc("{\"score\":77,\"gamecount\":1e400}"),             // overflowing number
+    };
+    for (int mode : {0, 2}) {
+        for (const std::string& data : cases) {
+            SCOPED_TRACE(std::to_string(mode) + " " + data);
+            auto* record = gameData::getData();
+            record->devid = "D";
+            record->pid = "P";
+            record->xppoints = 4321;
+            record->save();
+            auto* board = openBoard(mode);
+            tapText(mode == 0 ? "Restore Score" : "200 Games");
+            ASSERT_EQ(sentWith("restore").size(), 1u);
+            m_sent.clear();
+            answer("restore", data);
+            EXPECT_EQ(board->statusLabel->string(), "Error!");
+            EXPECT_EQ(board->statusLabel->textColor().r, LeaderboardScene::kRed.r);
+            EXPECT_DOUBLE_EQ(record->xppoints, 4321);
+            EXPECT_DOUBLE_EQ(director().userDefault().getDouble("xppoints"), 4321);
+            m_scene->removeAllChildren();
+            stepFrames(1);
+        }
+    }
 }
 
 TEST_F(Board, AnswersForOtherTagsChangeNothing) {

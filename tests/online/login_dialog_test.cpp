@@ -143,6 +143,9 @@ TEST_F(Dialogs, AnswersShowTheirMessages) {
         {"Signup", "account", R"({"status":"error","error":"user name taken"})", "Error - user name taken", true},
         {"Signup", "account", R"({"status":"error"})", "Error - ", true},
         {"Signup", "account", R"({"status":"error","error":7})", "Error - ", true},
+        {"Signup", "account",
+         R"({"status":"error","error":"the service answered HTTP 409","http":409,"body":"{\"status\":\"error\",\"error\":\"This user name is taken\"}"})",
+         "Error - This user name is taken", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.data);
@@ -174,7 +177,7 @@ TEST_F(Dialogs, PlainLoginStoresTheAccountAndCloses) {
     tapText("Login");
     answer("login", R"({"status":"success","valid":"yes","pid":"P-17"})");
     const gameData* record = gameData::getData();
-    EXPECT_EQ(record->uid, "Ann") << "the name as typed (the box capitalises a sentence)";
+    EXPECT_EQ(record->uid, "ann") << "the name exactly as typed";
     EXPECT_EQ(record->pwd, "");
     EXPECT_EQ(record->pid, "P-17");
     EXPECT_EQ(posted("userloggedin"), std::vector<std::string>{"1"});
@@ -218,7 +221,8 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     ASSERT_EQ(sentWith("profile").size(), 1u);
     EXPECT_EQ(sentWith("profile")[0].body, R"({"pid":"P-3"})");
     // Without a host the two encrypted members decrypt to nothing.
-    answer("profile", R"({"status":"success","name":"Ann","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
+    answer("profile", R"({"status":"success","name":"Ann\u202E","city":"Oslo","cont":"Norway","email":"x","pass":"y"})");
+    EXPECT_EQ(must(edit->nameBox).text(), "Ann");
     EXPECT_EQ(must(edit->cityBox).text(), "Oslo");
     EXPECT_EQ(must(edit->countryBox).text(), "Norway");
     EXPECT_EQ(must(edit->emailBox).text(), "");
@@ -233,6 +237,85 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     EXPECT_EQ(message(edit), "Error - updating profile");
     answer("updateprofile", R"({"status":"success"})");
     EXPECT_EQ(message(edit), "Updated successfully!");
+}
+
+// An account id of another shape is a failed login and nothing is stored.
+TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
+    for (const std::string& pid : {std::string(""), std::string(65, 'p'), std::string("p\x01"),
+                                   std::string("\xF0\x9F\x8E\xB2"), std::string("p q")}) {
+        SCOPED_TRACE(pid);
+        LoginDialog* dialog = openLogin();
+        typeInto(dialog->userBox.get(), "ann");
+        typeInto(dialog->passwordBox.get(), "pw");
+        tapText("Login");
+        answer("login", R"({"status":"success","valid":"yes","pid":")" + pid + "\"}");
+        EXPECT_EQ(message(dialog), "Error! while aurhentication, please re-try after some time");
+        EXPECT_EQ(gameData::getData()->pid, "");
+        EXPECT_TRUE(posted("userloggedin").empty());
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+// A password box never changes a letter, nor do the user name and e-mail boxes.
+TEST_F(Dialogs, CredentialsAreTypedAsPressed) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "zoe1");
+    typeInto(login->passwordBox.get(), "zoe1");
+    EXPECT_EQ(must(login->userBox).text(), "zoe1");
+    EXPECT_EQ(must(login->passwordBox).text(), "zoe1");
+    EXPECT_EQ(must(login->passwordBox).capsFlag(), engine::EditBox::InputFlag::None);
+    tapText("Login");
+    ASSERT_EQ(sentWith("login").size(), 1u);
+}
+
+// The screen's quiet flag ends with every answer to the credential check and
+// with the dialog: a wrong password, a lost answer or a Close never leave the
+// Submit tab blank and the lists deaf.
+TEST_F(Dialogs, TheCredentialCheckNeverLeavesTheScreenQuiet) {
+    const char* answers[] = {
+        R"({"status":"success","valid":"no","pid":""})",
+        R"({"status":"error","error":"the service did not answer in time","http":0})",
+        nullptr,  // no answer: the dialog is closed while waiting
+    };
+    for (const char* data : answers) {
+        SCOPED_TRACE(data ? data : "(closed)");
+        LoginDialog* login = openLogin();
+        typeInto(login->userBox.get(), "ann");
+        typeInto(login->passwordBox.get(), "wrong");
+        tapText("Modify Profile");
+        EXPECT_TRUE(m_board->bQuiet);
+        if (data) {
+            answer("login", data);
+            EXPECT_FALSE(m_board->bQuiet);
+        }
+        login->closeCallback();
+        stepFrames(1);
+        EXPECT_FALSE(m_board->bQuiet);
+        EXPECT_TRUE(must(m_board->nameEdit).isVisible()) << "the Submit tab shows again";
+        tapText("Today");
+        answer("topscores", R"({"status":"success","list":[]})");
+        EXPECT_FALSE(showsText("Loading info..."));
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
+// A "profile" answer belongs to the screen that asked: the profile dialog's
+// read never replaces what the player typed on the Submit tab.
+TEST_F(Dialogs, AProfileAnswerGoesToTheScreenThatAsked) {
+    LoginDialog* login = openLogin();
+    must(m_board->nameEdit).setText("Typed");
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    answer("profile", R"({"status":"success","name":"From profile","city":"","cont":"","email":"","pass":""})");
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(must(edit->nameBox).text(), "From profile");
+    EXPECT_EQ(must(m_board->nameEdit).text(), "Typed");
+    EXPECT_NE(gameData::getData()->name, "From profile");
 }
 
 // Escape (the back key) does what the top dialog's Close does, one dialog at a
@@ -273,7 +356,7 @@ TEST_F(Dialogs, BackKeyClosesTheTopDialogThenTheScreen) {
 TEST_F(Dialogs, BoxesKeepTheirLengthLimits) {
     LoginDialog* login = openLogin();
     typeInto(login->userBox.get(), "abcdefghijklmnop");
-    EXPECT_EQ(must(login->userBox).text(), "Abcdefghij");
+    EXPECT_EQ(must(login->userBox).text(), "abcdefghij");
     tapText("Signup");
     auto* signup = dynamic_cast<LoginDialog*>(m_board->children().back().get());
     ASSERT_NE(signup, nullptr);

@@ -27,6 +27,7 @@ void walk(const engine::Node* n, const std::function<void(const engine::Node*)>&
 void OnlineFixture::SetUp() {
     EngineFixture::SetUp();
     gameData::resetForTests();
+    LeaderboardScene::forgetDevKeyRequest(nullptr);
     online::setRequestSink([this](const std::string& tag, const std::string& path, const std::string& body) {
         m_sent.push_back({tag, path, body});
     });

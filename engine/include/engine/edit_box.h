@@ -46,8 +46,9 @@ public:
     int maxLength() const { return m_maxLength; }
     void setReturnType(ReturnType type) { m_returnType = type; }
     ReturnType returnType() const { return m_returnType; }
-    // Password masks the text; the caps flags shape what is typed. A box keeps
-    // one flag of each kind: masking and capitals combine.
+    // Password masks the text. The caps flags are a hint for an on-screen
+    // keyboard only: the box types exactly the keys pressed. A box keeps one
+    // flag of each kind: masking and the hint combine.
     void setInputFlag(InputFlag flag);
     bool isMasked() const { return m_masked; }
     InputFlag capsFlag() const { return m_caps; }
@@ -78,7 +79,6 @@ private:
     void eraseLast();
     void refresh();
     bool canType() const;
-    std::string shaped(const std::string& typed) const;
 
     RefPtr<NineSlice> m_background;
     RefPtr<Label> m_label;

@@ -41,6 +41,7 @@ public:
     void remove(const std::string& key);
 
     bool isPersistent() const;  // false when sets stay in memory (read-only or no file)
+    bool wasDamaged() const;    // the file found at open was damaged: a fresh one was started
 
     // Sets made while a Batch lives are committed together when it ends:
     // values that belong together (the three scores) cost one durable write.

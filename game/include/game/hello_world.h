@@ -77,6 +77,7 @@ public:
 
     HelloWorld();
     ~HelloWorld() override;
+    void showStoreNotice();
 
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch*>& touches) override;

@@ -13,6 +13,7 @@
 // leaderboard_coinstore.cpp, leaderboard_challenges.cpp, leaderboard_answers.cpp.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
                              const std::string& did, int cat);
     static void getRichestList(const std::string& pid);
     void getUniqueKey();
+    // Lets the next instance ask for a device key: `asker` is gone without
+    // its answer (null: whoever asked; tests).
+    static void forgetDevKeyRequest(const LeaderboardScene* asker);
 
     // Submit tab, backup and restore.
     NodeList getSubmitLayer();
@@ -111,7 +115,11 @@ public:
     void getCoinStoreLayer(const std::string& text);
     void coinStoreCallback(engine::Node* sender);
     static void getCoins(const std::string& pid);
-    static void updateCredits(const std::string& pid, const std::string& crd, int op);
+    // `xid` names the exchange so that the service applies a resend once.
+    static void updateCredits(const std::string& pid, const std::string& crd, int op, const std::string& xid = {});
+    // Sends the journalled exchange again when one waits and the player is
+    // logged in (the store opening, the start of the program).
+    void resendPendingExchange();
 
     // Challenges.
     void getChallengeLayer(const std::string& text);
@@ -155,7 +163,7 @@ public:
     engine::WeakRef<engine::EditBox> amountEdit;
     engine::WeakRef<engine::Label> totalCoinsLabel, creditsLabel;
     int nStoreCoins = 0;
-    int nCoinsInFlight = 0;  // coins of the exchange waiting for its answer
+    bool bExchangeAwaited = false;  // the background instance listens for an exchange's answer
 
     // Challenges: score and rank cells of the 50-, 100- and 200-game rows.
     engine::WeakRef<engine::Label> challengeCells[6];
@@ -195,11 +203,37 @@ private:
 
     // Answer branches (leaderboard_answers.cpp).
     void onDevKey(const rapidjson::Value& answer, bool success);
+    struct ListTab {
+        engine::WeakRef<engine::TableView> table;
+        engine::WeakRef<engine::Label> rank, message;
+    };
     void onList(const rapidjson::Value& answer, bool success);
+    void fillList(const ListTab& target, const rapidjson::Value& answer, bool success);
+    void sendNextList();
+    ListTab takeListTarget();
     void onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success);
     void onCoins(const std::string& command, const rapidjson::Value& answer, bool success);
+    void onExchangeAnswer(const rapidjson::Value& answer, bool success);
     void refreshCoinLines();
+    void stopListeningWhenIdle();
+    void startExchange(int op, int coins);
+    void askCoins();
+    void requestDevKey();
+    static void devKeyAnswered();
+    void expectAnswer(const std::string& command);
+    bool takeAnswer(const std::string& command);
+    void cashOut(double credits);
+    void cashIn(double credits);
 
     // Each list tab keeps its own rows; `rows` names those of the tab built last.
     std::map<const engine::TableView*, Rows> m_tableRows;
+    bool m_devKeyAwaited = false;
+    std::map<int, ListTab> m_listTabs;  // each list tab's own widgets, by tab number
+    std::deque<int> m_listQueue;        // list tabs waiting to send their request
+    int m_listInFlight = -1;            // the tab whose list request is out
+    // Requests this screen sent and has not heard the answer of, by command.
+    std::map<std::string, int> m_awaiting;
+    // An exchange's answer carries a balance at least as new as that of a
+    // "coins" request sent before it: the older one is not shown over it.
+    bool m_exchangeSeenSinceCoinsAsked = false;  // the background instance asked for a device key
 };

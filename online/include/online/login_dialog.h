@@ -89,5 +89,7 @@ private:
     void swallowTouches();
     void onLoginAnswer(const rapidjson::Value& answer, bool success);
     GraphicsBase* owner() const { return parentScreen.get(); }
+    void quietOwner(bool quiet);
     engine::ListenerId m_touchBlocker = 0;
+    bool m_quietedOwner = false;
 };

@@ -97,6 +97,10 @@ public:
     virtual std::optional<int64_t> coins(const std::string& pid) = 0;
     // delta > 0 adds; delta < 0 removes only when the account holds enough.
     virtual CoinResult changeCoins(const std::string& pid, int64_t delta, int64_t& balance) = 0;
+    // changeCoins for an exchange the client named `xid`: applied once per
+    // account; a repeat gets the first one's result and the balance now.
+    virtual CoinResult exchangeCoins(const std::string& pid, const std::string& xid, int64_t delta,
+                                     int64_t& balance) = 0;
     virtual std::vector<ScoreRow> richest(int count) = 0;
     virtual std::optional<int64_t> coinRank(const std::string& pid) = 0;
 

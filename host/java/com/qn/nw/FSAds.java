@@ -51,8 +51,8 @@ public final class FSAds {
         }
 
         @Override
-        public void deliver(String tag, String body) {
-            deliverResponse(from, tag, body);
+        public void deliver(String tag, String body, Runnable taken) {
+            deliverResponse(from, tag, body, taken);
         }
     }
 
@@ -140,10 +140,17 @@ public final class FSAds {
     }
 
     // Checked again when run: an answer of a session detached meanwhile is dropped.
-    private static void deliverResponse(Session from, String tag, String body) {
-        if (session != from) return;
+    private static void deliverResponse(Session from, String tag, String body, Runnable taken) {
+        if (session != from) {
+            taken.run();
+            return;
+        }
         Runnable call = () -> {
-            if (session == from) ApiHTTPResponse(tag, body);
+            try {
+                if (session == from) ApiHTTPResponse(tag, body);
+            } finally {
+                taken.run();
+            }
         };
         synchronized (pending) {
             pending.add(call);

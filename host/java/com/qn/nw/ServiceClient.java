@@ -1,9 +1,10 @@
 // The HTTP exchange behind "ExecuteRequest": an asynchronous POST of the JSON
 // body to the service address + path, with the service credential. Every
-// request ends in exactly one delivery: the answer body of a 2xx (or of an
-// error answer that is JSON), else a JSON failure body {"status":"error",
-// "error":...}, so a waiting screen shows its failure message instead of
-// waiting for ever. Deliveries happen on HTTP threads; FSAds queues them for
+// request ends in exactly one delivery: the answer body of a 2xx that has
+// one, else a JSON failure body {"status":"error","error":...,"http":N} with
+// the HTTP status (0 when no answer came), so a waiting screen shows its
+// failure message instead of waiting for ever, and an error status never
+// passes for success whatever its body says. Deliveries happen on HTTP threads; FSAds queues them for
 // the main thread.
 //
 // Bounds: one deadline covers the whole exchange (connect, headers, body);
@@ -32,6 +33,10 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Flow;
 import java.util.concurrent.RejectedExecutionException;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -40,13 +45,18 @@ import java.util.function.Supplier;
 
 final class ServiceClient {
     interface Delivery {
-        void deliver(String tag, String body);
+        /** `taken` is run once the answer has been handed to the game (or dropped). */
+        void deliver(String tag, String body, Runnable taken);
     }
+
+    private static final Runnable NOTHING = () -> {};
 
     static final int DEFAULT_CONNECT_TIMEOUT_MS = 5000;
     static final int DEFAULT_REQUEST_TIMEOUT_MS = 15000;
     // Far above any answer of the protocol (a backup is a few kilobytes).
     static final int DEFAULT_MAX_ANSWER_BYTES = 4 * 1024 * 1024;
+    // The most a setting may allow: a few answers this size fit the host's heap limit.
+    static final int MAX_ANSWER_BYTES_BOUND = 8 * 1024 * 1024;
 
     static final String TOO_LARGE = "the answer of the service is too large";
     static final String TOO_SLOW = "the service did not answer in time";
@@ -59,12 +69,15 @@ final class ServiceClient {
     // Made by the first request or warmUp(): a thread pool, like a lambda,
     // pulls in the JVM's method-handle machinery, milliseconds of start-up.
     private ExecutorService executor;  // guarded by this
+    private ScheduledExecutorService deadlines;  // guarded by this
     private boolean closed;  // guarded by this
     private final Duration connectTimeout;
     // The HTTP client and its TLS cost ~200 ms of class loading: made on a
     // worker by the first exchange or warmUp(), never while the game starts.
     private final Supplier<HttpClient> make;
     private CompletableFuture<HttpClient> client;  // guarded by this
+    static final int MAX_EXCHANGES_AT_ONCE = 4;
+    private final Semaphore inFlight = new Semaphore(MAX_EXCHANGES_AT_ONCE);
 
     ServiceClient(HostSettings settings, Delivery delivery) {
         this(settings, delivery, null);
@@ -80,7 +93,8 @@ final class ServiceClient {
             Math.max(1, settings.getInt(HostSettings.REQUEST_TIMEOUT_MS, DEFAULT_REQUEST_TIMEOUT_MS)));
         this.connectTimeout = Duration.ofMillis(
             Math.max(1, settings.getInt(HostSettings.CONNECT_TIMEOUT_MS, DEFAULT_CONNECT_TIMEOUT_MS)));
-        this.maxAnswerBytes = Math.max(1, settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES));
+        this.maxAnswerBytes = Math.max(1, Math.min(MAX_ANSWER_BYTES_BOUND,
+            settings.getInt(HostSettings.MAX_ANSWER_BYTES, DEFAULT_MAX_ANSWER_BYTES)));
         this.delivery = delivery;
         this.make = factory;
         warnIfPlain(url);
@@ -88,10 +102,15 @@ final class ServiceClient {
 
     private static final class Daemons implements ThreadFactory {
         private final AtomicInteger count = new AtomicInteger();
+        private final String name;
+
+        Daemons(String name) {
+            this.name = name;
+        }
 
         @Override
         public Thread newThread(Runnable task) {
-            Thread t = new Thread(task, "gridora-http-" + count.incrementAndGet());
+            Thread t = new Thread(task, name + count.incrementAndGet());
             t.setDaemon(true);  // never holds the process open
             return t;
         }
@@ -99,8 +118,18 @@ final class ServiceClient {
 
     private synchronized ExecutorService executor() {
         if (closed) throw new RejectedExecutionException("closed");
-        if (executor == null) executor = Executors.newCachedThreadPool(new Daemons());
+        if (executor == null) executor = Executors.newCachedThreadPool(new Daemons("gridora-http-"));
         return executor;
+    }
+
+    private synchronized ScheduledExecutorService deadlines() {
+        if (closed) throw new RejectedExecutionException("closed");
+        if (deadlines == null) {
+            ScheduledThreadPoolExecutor timer = new ScheduledThreadPoolExecutor(1, new Daemons("gridora-http-deadlines-"));
+            timer.setRemoveOnCancelPolicy(true);
+            deadlines = timer;
+        }
+        return deadlines;
     }
 
     private synchronized CompletableFuture<HttpClient> client() {
@@ -160,10 +189,13 @@ final class ServiceClient {
 
     void close() {
         ExecutorService running;
+        ScheduledExecutorService timer;
         synchronized (this) {
             closed = true;
             running = executor;
+            timer = deadlines;
         }
+        if (timer != null) timer.shutdownNow();
         if (running != null) running.shutdownNow();
     }
 
@@ -172,13 +204,13 @@ final class ServiceClient {
         String refused = refusal(path, credential);
         if (refused != null) {
             HostLog.info("request \"" + tag + "\" refused: " + refused);
-            delivery.deliver(tag, failure(refused));
+            delivery.deliver(tag, failure(refused), NOTHING);
             return;
         }
         try {
             executor().execute(() -> exchange(path, body, tag));
         } catch (RejectedExecutionException e) {  // closed
-            delivery.deliver(tag, failure("the request could not be started"));
+            delivery.deliver(tag, failure("the request could not be started"), NOTHING);
         }
     }
 
@@ -214,26 +246,52 @@ final class ServiceClient {
     }
 
     private void exchange(String path, String body, String tag) {
+        long started = System.nanoTime();
+        // A few exchanges at a time: each may hold an answer up to the limit,
+        // and together they must fit the host's heap. The wait counts
+        // against the exchange's deadline.
+        try {
+            if (!inFlight.tryAcquire(requestTimeout.toMillis(), TimeUnit.MILLISECONDS)) {
+                delivery.deliver(tag, failure(TOO_SLOW), NOTHING);
+                return;
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            delivery.deliver(tag, failure("the request could not be started"), NOTHING);
+            return;
+        }
+        long left = Math.max(1, requestTimeout.toMillis() - TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started));
         AtomicBoolean delivered = new AtomicBoolean();
+        // The permit is held until the game has taken the answer, so answers
+        // waiting for the main thread count too.
+        AtomicBoolean released = new AtomicBoolean();
+        Runnable release = () -> {
+            if (released.compareAndSet(false, true)) inFlight.release();
+        };
+        Delivery once = (t, b, unused) -> {
+            if (delivered.compareAndSet(false, true)) delivery.deliver(t, b, release);
+        };
         Bounded answerBody = new Bounded(maxAnswerBytes);
         try {
             HttpRequest request = buildRequest(path, body);
             CompletableFuture<HttpResponse<byte[]>> sent = client().join().sendAsync(request, answerBody);
             // The one deadline of the exchange: a server that sends its
             // headers and then trickles the body is cut off as well.
-            CompletableFuture.delayedExecutor(requestTimeout.toMillis(), TimeUnit.MILLISECONDS, executor()).execute(() -> {
-                if (!delivered.compareAndSet(false, true)) return;
+            // Cancelled when the answer comes: a waiting deadline would keep
+            // the answer's buffer reachable until it fires.
+            ScheduledFuture<?> deadline = deadlines().schedule(() -> {
+                once.deliver(tag, failure(TOO_SLOW), NOTHING);  // first: cancelling completes `sent`
                 answerBody.cancel();
                 sent.cancel(true);
-                delivery.deliver(tag, failure(TOO_SLOW));
-            });
+            }, left, TimeUnit.MILLISECONDS);
             sent.whenComplete((response, error) -> {
-                if (delivered.compareAndSet(false, true)) delivery.deliver(tag, answer(response, error));
+                deadline.cancel(false);
+                once.deliver(tag, answer(response, error), NOTHING);
             });
         } catch (IllegalStateException e) {
-            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure(e.getMessage()));
+            once.deliver(tag, failure(e.getMessage()), NOTHING);
         } catch (RuntimeException e) {  // e.g. the executor was shut down
-            if (delivered.compareAndSet(false, true)) delivery.deliver(tag, failure("the request could not be started"));
+            once.deliver(tag, failure("the request could not be started"), NOTHING);
         }
     }
 
@@ -263,10 +321,11 @@ final class ServiceClient {
 
     private static String answer(HttpResponse<byte[]> response, Throwable error) {
         if (error != null) return failure(describe(error));
-        String body = new String(response.body(), StandardCharsets.UTF_8);
         int status = response.statusCode();
-        if (status >= 200 && status < 300) return body;
-        return looksLikeJsonObject(body) ? body : failure("the service answered HTTP " + status);
+        if (status < 200 || status >= 300) return refusal(response.body(), status);
+        byte[] bytes = response.body();
+        if (bytes.length == 0) return failure("the service sent an empty answer", status);
+        return new String(bytes, StandardCharsets.UTF_8);
     }
 
     private static String describe(Throwable error) {
@@ -281,14 +340,24 @@ final class ServiceClient {
         return "the request failed";
     }
 
-    private static boolean looksLikeJsonObject(String body) {
-        String t = body.strip();
-        return t.startsWith("{") && t.endsWith("}");
+    /** A failure without an answer from the service. */
+    static String failure(String message) {
+        return failure(message, 0);
     }
 
-    static String failure(String message) {
+    // The service's own words stay readable for the screen that shows them
+    // ("body", a text the native side may parse), never as the answer itself.
+    static final int MAX_ERROR_BODY_BYTES = 4096;
+
+    private static String refusal(byte[] body, int status) {
+        String text = new String(body, 0, Math.min(body.length, MAX_ERROR_BODY_BYTES), StandardCharsets.UTF_8);
+        return "{\"status\":\"error\",\"error\":\"the service answered HTTP " + status + "\",\"http\":" + status
+            + ",\"body\":\"" + jsonEscape(text) + "\"}";
+    }
+
+    static String failure(String message, int httpStatus) {
         if (message == null) message = "the request failed";
-        return "{\"status\":\"error\",\"error\":\"" + jsonEscape(message) + "\"}";
+        return "{\"status\":\"error\",\"error\":\"" + jsonEscape(message) + "\",\"http\":" + httpStatus + "}";
     }
 
     private static String jsonEscape(String text) {
@@ -337,7 +406,11 @@ final class ServiceClient {
         @Override
         public HttpResponse.BodySubscriber<byte[]> apply(HttpResponse.ResponseInfo info) {
             long declared = info.headers().firstValueAsLong("Content-Length").orElse(-1L);
-            Collector c = new Collector(limit, declared > limit, (int) Math.max(0, Math.min(declared, limit)));
+            int status = info.statusCode();
+            // An error answer is shown by its first words only: the rest is never read.
+            boolean error = status < 200 || status >= 300;
+            int cap = error ? Math.min(limit, MAX_ERROR_BODY_BYTES) : limit;
+            Collector c = new Collector(cap, !error && declared > cap, (int) Math.max(0, Math.min(declared, cap)), error);
             current = c;
             if (cancelled) c.cancel();
             return c;
@@ -352,10 +425,16 @@ final class ServiceClient {
         private boolean refused;
         private volatile boolean cancelled;
 
-        /** `expected`: the declared length, so a known body grows its buffer once. */
-        Collector(int limit, boolean tooLarge, int expected) {
+        private final boolean cut;
+
+        /**
+         * `expected`: the declared length, so a known body grows its buffer once.
+         * `cut`: past the limit the body ends there instead of being refused.
+         */
+        Collector(int limit, boolean tooLarge, int expected, boolean cut) {
             this.limit = limit;
             this.refused = tooLarge;
+            this.cut = cut;
             this.bytes = new ByteArrayOutputStream(Math.max(32, expected));
         }
 
@@ -388,6 +467,15 @@ final class ServiceClient {
         public void onNext(List<ByteBuffer> buffers) {
             if (refused || result.isDone()) return;
             for (ByteBuffer b : buffers) {
+                if (bytes.size() + (long) b.remaining() > limit && cut) {
+                    byte[] chunk = new byte[limit - bytes.size()];
+                    b.get(chunk);
+                    bytes.write(chunk, 0, chunk.length);
+                    refused = true;  // nothing more is read
+                    subscription.cancel();
+                    result.complete(bytes.toByteArray());
+                    return;
+                }
                 if (bytes.size() + (long) b.remaining() > limit) {
                     refused = true;
                     subscription.cancel();

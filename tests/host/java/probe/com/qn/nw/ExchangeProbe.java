@@ -16,7 +16,7 @@ public final class ExchangeProbe {
         CountDownLatch answered = new CountDownLatch(1);
         HostSettings settings =
             HostSettings.parseOnly(("service_url = " + serviceUrl + "\n").getBytes(StandardCharsets.UTF_8));
-        ServiceClient client = new ServiceClient(settings, (tag, body) -> answered.countDown(), () -> {
+        ServiceClient client = new ServiceClient(settings, (tag, body, taken) -> answered.countDown(), () -> {
             try {
                 made.await();
             } catch (InterruptedException e) {
@@ -43,7 +43,7 @@ public final class ExchangeProbe {
         CountDownLatch answered = new CountDownLatch(1);
         HostSettings settings =
             HostSettings.parseOnly(("service_url = " + serviceUrl + "\n").getBytes(StandardCharsets.UTF_8));
-        ServiceClient client = new ServiceClient(settings, (tag, body) -> answered.countDown(), () -> {
+        ServiceClient client = new ServiceClient(settings, (tag, body, taken) -> answered.countDown(), () -> {
             made.incrementAndGet();
             return HttpClient.newHttpClient();
         });
