@@ -84,6 +84,12 @@ std::string_view Rules::tagOf(std::string_view path) {
     return {};
 }
 
+std::vector<std::string_view> Rules::paths() {
+    std::vector<std::string_view> out;
+    for (const PathTag& p : kPaths) out.push_back(p.path);
+    return out;
+}
+
 Answer Rules::error(int status, std::string_view message) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);

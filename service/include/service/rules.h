@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/store.h"
 
@@ -37,6 +38,8 @@ public:
 
     // The tag of a path ("/Score.svc/Rest/devid" -> "devkey"), empty when unknown.
     static std::string_view tagOf(std::string_view path);
+    // Every path of the protocol.
+    static std::vector<std::string_view> paths();
 
     // One request of the given tag from `client` (its address, for the limits).
     Answer handle(std::string_view tag, std::string_view body, const std::string& client);
