@@ -113,6 +113,7 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const std::string sealed = in.text(name, 4096);
             const auto plain = x.cipher.decrypt(sealed);
             if (!plain) throw Reject{400, std::string("\"") + name + "\" is not an encrypted text"};
+            if (!isStrictUtf8(*plain)) throw Reject{400, std::string("\"") + name + "\" is not UTF-8 text"};
             if (plain->size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
             if (hasControl(*plain)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
             return *plain;

@@ -9,13 +9,14 @@
 
 #include "http/http_server.h"
 #include "log.h"
+#include "text.h"
 #include "web_pages.h"
 
 namespace service {
 namespace {
 
 constexpr int kRows = 100;
-constexpr size_t kMaxPassword = 128;  // the rules' bound on a password
+constexpr size_t kMaxPassword = 10;  // characters: what the game's password box takes
 constexpr const char* kGame = "gridora";
 
 http::Response sendPage(int status, std::string page) {
@@ -75,12 +76,6 @@ http::Response leaderboard(Rules& rules, const http::Request& req) {
     return sendPage(200, renderLeaderboardPage(report, *rows));
 }
 
-bool hasControl(std::string_view s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 http::Response resetForm(const http::Request& req) {
     const std::string token = req.param("token");
     if (token.empty() || token.size() > 128 || hasControl(token)) {
@@ -102,8 +97,9 @@ http::Response resetSubmit(Rules& rules, const http::Request& req) {
     std::string problem;
     if (password.empty()) problem = "Enter the new password in both fields.";
     else if (password != confirm) problem = "The two passwords differ. Enter the same new password twice.";
-    else if (password.size() > kMaxPassword) problem = "The password is too long: at most 128 characters.";
-    else if (hasControl(password)) problem = "The password must be one line of text.";
+    else if (!isStrictUtf8(password) || hasControl(password)) problem = "The password must be one line of text.";
+    else if (characterCount(password) > kMaxPassword)
+        problem = "The password is too long: the game takes 1 to 10 characters.";
     if (!problem.empty()) {
         return sendPage(400, renderResetPage({.token = token, .error = problem}));
     }
