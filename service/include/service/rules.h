@@ -23,6 +23,7 @@ struct Config {
     std::string resetUrl = "http://127.0.0.1:8765/reset";  // the page the mail links to
     std::string mailFrom = "Gridora <no-reply@localhost>";
     int resetMinutes = 60;
+    int registrationsPerHour = 20;  // new accounts a client address may create
     std::function<int64_t()> clock;  // seconds since the epoch; the system clock when empty
 };
 

@@ -89,9 +89,12 @@ public:
                                         const std::string& emailKey, const std::string& city,
                                         const std::string& cont, const std::string& passHash) = 0;
     virtual void addResetToken(const std::string& tokenHash, const std::string& pid, int64_t expires) = 0;
-    // Sets the password when the token exists and has not expired; the token is
-    // used up either way. False for an unknown, used or expired token.
-    virtual bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash) = 0;
+    // Sets the password when the token exists and has not expired, and moves
+    // the account, with its devices, to `newPid`, so the old "pid" stops
+    // working; the token is used up either way. False for an unknown, used
+    // or expired token.
+    virtual bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash,
+                                   const std::string& newPid) = 0;
 
     // Coins.
     virtual std::optional<int64_t> coins(const std::string& pid) = 0;
