@@ -12,9 +12,23 @@ namespace service {
 namespace {
 
 constexpr auto kProbeEvery = std::chrono::seconds(2);
+constexpr int64_t kWriteMemory = 10'000;  // ms a failed write keeps /healthz at 503
+
+int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The paths whose success means the database took a write.
+bool writes(std::string_view tag) {
+    for (std::string_view t : {"devkey", "postscore", "backup", "activate", "account", "updateprofile", "coinsupdate",
+                               "pwdreset"})
+        if (t == tag) return true;
+    return false;
 }
 
 // The paths whose handlers may hash a password: they queue for the few hash workers.
@@ -46,9 +60,13 @@ Server::Server(Rules& rules, ServerOptions options)
                       [this, tag](const http::Request& req) { return authorised(req, tag); });
     }
     m_http->route("GET", "/healthz", http::Lane::io, [this](const http::Request&) {
-        const bool ok = m_healthy;
-        return toResponse(ok ? Answer{200, R"({"status":"success"})"}
-                             : Rules::error(503, "The database is unreachable"));
+        // A write that failed lately, with none that worked since, counts
+        // too: a probe row can fit where a new device no longer does.
+        const int64_t failed = m_lastWriteFailure, worked = m_lastWriteSuccess;
+        const bool writesFail = failed > worked && nowMillis() - failed < kWriteMemory;
+        if (!m_healthy) return toResponse(Rules::error(503, "The database is unreachable"));
+        if (writesFail) return toResponse(Rules::error(503, "The database refuses writes"));
+        return toResponse(Answer{200, R"({"status":"success"})"});
     });
     if (m_options.accessLog) {
         m_http->onAnswer([](const http::Request& req, int status) {
@@ -56,7 +74,7 @@ Server::Server(Rules& rules, ServerOptions options)
                     escapeForLog(req.path).c_str(), status);
         });
     }
-    m_healthy = m_rules.store().healthy();
+    m_healthy = probe();
     m_prober = std::thread([this] { probeLoop(); });
 }
 
@@ -70,11 +88,26 @@ Server::~Server() {
     stop();
 }
 
+// The database answers and takes a write: a full disk or a read-only
+// database is unhealthy too. The write is a row of the limits table that
+// ends at once, so the table's own pruning removes it.
+bool Server::probe() {
+    try {
+        Store& store = m_rules.store();
+        if (!store.healthy()) return false;
+        store.countFailure("healthz", "write probe", nowSeconds(), 1);
+        return true;
+    } catch (const std::exception& e) {
+        logLine("health probe: %s", escapeForLog(e.what()).c_str());
+        return false;
+    }
+}
+
 void Server::probeLoop() {
     std::unique_lock lock(m_probeMutex);
     while (!m_probeWake.wait_for(lock, kProbeEvery, [this] { return m_probeStop; })) {
         lock.unlock();
-        m_healthy = m_rules.store().healthy();
+        m_healthy = probe();
         lock.lock();
     }
 }
@@ -95,8 +128,11 @@ http::Response Server::authorised(const http::Request& req, std::string_view tag
         return toResponse(Rules::error(401, "Not authorised"));
     }
     try {
-        return toResponse(m_rules.handle(tag, req.body, req.remote));
+        Answer a = m_rules.handle(tag, req.body, req.remote);
+        if (a.status == 200 && writes(tag)) m_lastWriteSuccess = nowMillis();
+        return toResponse(std::move(a));
     } catch (const std::exception& e) {
+        if (writes(tag)) m_lastWriteFailure = nowMillis();
         logLine("%s %s failed: %s", escapeForLog(req.method).c_str(), escapeForLog(req.path).c_str(),
                 escapeForLog(e.what()).c_str());
         return toResponse(Rules::error(503, "The service is unavailable; try again later"));

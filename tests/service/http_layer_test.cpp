@@ -143,5 +143,31 @@ TEST(HttpLayer, IdleAndTricklingConnectionsDoNotStopANormalClient) {
     EXPECT_TRUE(service.alive());
 }
 
+// SIGTERM stops new connections at once, while a request already on its way
+// is still answered; then the process exits by itself, with status 0.
+TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string());
+    ASSERT_GT(service.port, 0);
+    const int fd = connectTo(service.port);
+    ASSERT_GE(fd, 0);
+    const std::string body = R"({"game":"gridora"})";
+    const std::string request = head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+    const size_t split = request.size() - 5;
+    ASSERT_EQ(::send(fd, request.data(), split, MSG_NOSIGNAL), static_cast<ssize_t>(split));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stop([&] { EXPECT_EQ(service.kill(SIGTERM), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(connectTo(service.port), 0);  // no longer accepting
+    ASSERT_EQ(::send(fd, request.data() + split, 5, MSG_NOSIGNAL), 5);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    stop.join();
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace service::testing

@@ -56,12 +56,14 @@ public:
 
     bool alive() const { return m_pid > 0 && ::kill(m_pid, 0) == 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
-    void kill(int signal) {
-        if (m_pid <= 0) return;
+    // Sends the signal and waits for the exit; the exit status as waitpid gives it.
+    int kill(int signal) {
+        if (m_pid <= 0) return -1;
         ::kill(m_pid, signal);
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_pid = -1;
+        return status;
     }
 
     int port = 0;

@@ -50,6 +50,7 @@ public:
 
 private:
     http::Response authorised(const http::Request& req, std::string_view tag);
+    bool probe();
     void probeLoop();
 
     Rules& m_rules;
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<http::HttpServer> m_http;
     // /healthz answers from the last probe, so it never waits for the database.
     std::atomic<bool> m_healthy{false};
+    std::atomic<int64_t> m_lastWriteFailure{0}, m_lastWriteSuccess{0};  // steady ms
     std::mutex m_probeMutex;
     std::condition_variable m_probeWake;
     bool m_probeStop = false;
