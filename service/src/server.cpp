@@ -36,7 +36,7 @@ bool hashes(std::string_view tag) { return tag == "login" || tag == "account" ||
 
 http::Limits limitsOf(const ServerOptions& o) {
     http::Limits l;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = http::usableCores();
     l.ioThreads = o.threads;
     l.maxBody = o.maxBody;
     l.maxConnections = std::max<size_t>(16, o.maxConnections);

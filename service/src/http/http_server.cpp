@@ -2,6 +2,7 @@
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
@@ -40,6 +41,13 @@ Response jsonError(int status, std::string_view message) {
     return {.status = status, .body = std::string(buffer.GetString(), buffer.GetSize())};
 }
 
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 namespace {
 
 struct Route {
@@ -55,7 +63,7 @@ using IdleList = std::list<std::weak_ptr<Connection>>;
 struct HttpServer::Impl {
     explicit Impl(Limits l)
         : limits(l),
-          threads(l.ioThreads > 0 ? l.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+          threads(l.ioThreads > 0 ? l.ioThreads : usableCores()),
           io(threads),
           acceptor(asio::make_strand(io)),
           signals(io),

@@ -21,7 +21,7 @@
 namespace service::http {
 
 struct Limits {
-    int ioThreads = 0;                 // 0: one per core
+    int ioThreads = 0;                 // 0: one per usable core
     size_t maxConnections = 20'000;    // open at once; the oldest idle go first
     size_t maxHead = 16 * 1024;        // request line and headers
     size_t maxBody = 256 * 1024;
@@ -76,6 +76,9 @@ private:
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
 };
+
+// The cores this process may run on (its affinity mask, so taskset counts).
+int usableCores();
 
 // A JSON error answer as every path gives it.
 Response jsonError(int status, std::string_view message);
