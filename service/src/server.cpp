@@ -89,14 +89,11 @@ Server::~Server() {
 }
 
 // The database answers and takes a write: a full disk or a read-only
-// database is unhealthy too. The write is a row of the limits table that
-// ends at once, so the table's own pruning removes it.
+// database is unhealthy too.
 bool Server::probe() {
     try {
         Store& store = m_rules.store();
-        if (!store.healthy()) return false;
-        store.countFailure("healthz", "write probe", nowSeconds(), 1);
-        return true;
+        return store.healthy() && store.takesWrites();
     } catch (const std::exception& e) {
         logLine("health probe: %s", escapeForLog(e.what()).c_str());
         return false;

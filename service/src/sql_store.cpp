@@ -274,6 +274,19 @@ bool SqlStore::healthy() {
     }
 }
 
+bool SqlStore::takesWrites() {
+    try {
+        Lease c(*this);
+        inTransaction(*c, [](Connection& tx) {
+            tx.exec("UPDATE schema_version SET version = version"
+                    " WHERE version = (SELECT MAX(version) FROM schema_version)", {});
+        });
+        return true;
+    } catch (const sql::Error&) {
+        return false;
+    }
+}
+
 void SqlStore::createDevice(const std::string& did, const std::string& game, int64_t now) {
     Lease c(*this);
     inTransaction(*c, [&](Connection& tx) {

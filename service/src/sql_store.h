@@ -20,6 +20,7 @@ public:
     static int64_t schemaVersion();
 
     bool healthy() override;
+    bool takesWrites() override;
 
     void createDevice(const std::string& did, const std::string& game, int64_t now) override;
     bool recordScore(const ScoreWrite& write) override;

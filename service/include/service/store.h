@@ -62,6 +62,9 @@ public:
     virtual ~Store() = default;
 
     virtual bool healthy() = 0;
+    // A write transaction that changes nothing: false when the database
+    // refuses writes (read-only, a full disk, a lost primary).
+    virtual bool takesWrites() = 0;
 
     // Devices and scores.
     virtual void createDevice(const std::string& did, const std::string& game, int64_t now) = 0;
