@@ -7,8 +7,8 @@
 #include "answer.h"
 #include "data/game_data.h"
 #include "engine/log.h"
-#include "host/base64.h"
-#include "host/log_mask.h"
+#include "common/base64.h"
+#include "common/log_mask.h"
 #include "online/leaderboard_scene.h"
 
 namespace {

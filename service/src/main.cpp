@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/settings.h"
+#include "common/settings.h"
 #include "log.h"
 #include "service/rules.h"
 #include "http/http_server.h"

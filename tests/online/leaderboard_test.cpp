@@ -9,7 +9,7 @@
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/notification_center.h"
-#include "host/base64.h"
+#include "common/base64.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
 

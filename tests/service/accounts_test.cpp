@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "crypto.h"
-#include "host/base64.h"
+#include "common/base64.h"
 #include "service_fixture.h"
 
 namespace service::testing {

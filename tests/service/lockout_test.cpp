@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/base64.h"
+#include "common/base64.h"
 #include "local_rate_limit.h"
 #include "raw_http.h"
 #include "service_fixture.h"

@@ -1,6 +1,7 @@
-// Internal: UTF-8 encoding of one code point, shared by the JNI string
-// conversion and the log masking (which decodes JSON \u escapes), and the
-// check of one sequence, shared by the log escaping and the settings reader.
+// UTF-8 encoding of one code point, shared by the JNI string conversion and
+// the log masking (which decodes JSON \u escapes), and the check of one
+// sequence, shared by the log escaping, the settings reader and the service's
+// text checks.
 #pragma once
 
 #include <cstddef>
