@@ -53,7 +53,9 @@ Server::Server(Rules& rules, ServerOptions options)
     : m_rules(rules),
       m_options(options),
       m_authFailures(std::make_unique<LocalRateLimit>(20, 60)),
-      m_http(std::make_unique<http::HttpServer>(limitsOf(options))) {
+      m_http(std::make_unique<http::HttpServer>(limitsOf(options), [](int status, std::string_view message) {
+          return toResponse(Rules::error(status, message));
+      })) {
     for (std::string_view path : Rules::paths()) {
         const std::string_view tag = Rules::tagOf(path);
         m_http->route("POST", std::string(path), hashes(tag) ? http::Lane::hash : http::Lane::worker,

@@ -1,7 +1,5 @@
 #include "http/http_server.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -29,18 +27,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-Response jsonError(int status, std::string_view message) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    w.StartObject();
-    w.Key("status");
-    w.String("error");
-    w.Key("error");
-    w.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
-    w.EndObject();
-    return {.status = status, .body = std::string(buffer.GetString(), buffer.GetSize())};
-}
-
 int usableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -61,8 +47,9 @@ using IdleList = std::list<std::weak_ptr<Connection>>;
 }  // namespace
 
 struct HttpServer::Impl {
-    explicit Impl(Limits l)
+    Impl(Limits l, ErrorAnswer e)
         : limits(l),
+          errorAnswer(std::move(e)),
           threads(l.ioThreads > 0 ? l.ioThreads : usableCores()),
           io(threads),
           acceptor(asio::make_strand(io)),
@@ -87,6 +74,7 @@ struct HttpServer::Impl {
     IdleList idle;  // the idle connections, the longest idle first
 
     Limits limits;
+    ErrorAnswer errorAnswer;
     int threads;
     asio::io_context io;
     tcp::acceptor acceptor;
@@ -241,25 +229,26 @@ private:
         m_request = request;
 
         const auto it = m_server.routes.find({request->method, request->path});
-        if (it == m_server.routes.end()) return answer(jsonError(404, "Unknown request"));
+        if (it == m_server.routes.end()) return answer(m_server.errorAnswer(404, "Unknown request"));
         const Route& route = it->second;
         if (route.lane == Lane::io) return answer(runHandler(route.handler, *request));
         WorkerPool& pool = route.lane == Lane::hash ? m_server.hashers : m_server.workers;
         // The guard keeps run() going while a job is away from the I/O threads.
         auto job = [self = shared_from_this(), request, handler = &route.handler,
                     work = asio::make_work_guard(m_server.io)](bool run) mutable {
-            Response r = run ? runHandler(*handler, *request) : jsonError(503, "The service is busy; try again later");
+            Response r = run ? self->runHandler(*handler, *request)
+                             : self->m_server.errorAnswer(503, "The service is busy; try again later");
             asio::post(self->m_stream.get_executor(), [self, r = std::move(r)]() mutable { self->answer(std::move(r)); });
             work.reset();
         };
-        if (!pool.submit(std::move(job))) answer(jsonError(503, "The service is busy; try again later"));
+        if (!pool.submit(std::move(job))) answer(m_server.errorAnswer(503, "The service is busy; try again later"));
     }
 
-    static Response runHandler(const Handler& handler, const Request& request) {
+    Response runHandler(const Handler& handler, const Request& request) {
         try {
             return handler(request);
         } catch (...) {
-            return jsonError(503, "The service is unavailable; try again later");
+            return m_server.errorAnswer(503, "The service is unavailable; try again later");
         }
     }
 
@@ -277,7 +266,7 @@ private:
         m_buffer.clear();
         if (!m_request) m_request = std::make_shared<Request>();
         m_request->remote = m_remote;
-        answer(jsonError(status, message));
+        answer(m_server.errorAnswer(status, message));
     }
 
     void answer(Response response) {
@@ -413,7 +402,8 @@ void HttpServer::Impl::drainTick() {
     });
 }
 
-HttpServer::HttpServer(Limits limits) : m_impl(std::make_unique<Impl>(limits)) {}
+HttpServer::HttpServer(Limits limits, ErrorAnswer errorAnswer)
+    : m_impl(std::make_unique<Impl>(limits, std::move(errorAnswer))) {}
 
 HttpServer::~HttpServer() {
     stop();

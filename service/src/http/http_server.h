@@ -45,14 +45,17 @@ struct Limits {
 enum class Lane { io, worker, hash };
 
 using Handler = std::function<Response(const Request&)>;
+// The answer to a request the transport refuses (a status and a sentence):
+// the service gives it the shape of its other errors.
+using ErrorAnswer = std::function<Response(int status, std::string_view message)>;
 
 class HttpServer {
 public:
-    explicit HttpServer(Limits limits);
+    HttpServer(Limits limits, ErrorAnswer errorAnswer);
     ~HttpServer();
 
     // Before run(). A path answers only the methods routed to it; anything
-    // unrouted is a JSON 404.
+    // unrouted is the error answer's 404.
     void route(std::string method, std::string path, Lane lane, Handler handler);
     // Called once per answer (for the access log).
     void onAnswer(std::function<void(const Request&, int status)> log);
@@ -79,8 +82,5 @@ private:
 
 // The cores this process may run on (its affinity mask, so taskset counts).
 int usableCores();
-
-// A JSON error answer as every path gives it.
-Response jsonError(int status, std::string_view message);
 
 }  // namespace service::http
