@@ -12,8 +12,8 @@
 
 #include "common/settings.h"
 #include "log.h"
-#include "service/rules.h"
 #include "http/http_server.h"
+#include "service/rules.h"
 #include "service/server.h"
 #include "web_routes.h"
 
@@ -40,6 +40,7 @@ protocol as a JSON POST, on one embedded database.
                         mail_from            the sender of the mails
                         smtp_url             smtp://host:port of a relay to send them through
                                              (plain SMTP to a trusted relay; the folder when it fails)
+                        registrations_per_hour  new accounts a client address may create (default 20)
                         max_connections      connections open at once; the longest idle close first (default 20000)
                         workers              threads for database requests (default 16)
                         hash_workers         password hashes at once (default half the cores)
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         usageError("the settings must give service_credential, key1 and key2 (--config FILE)");
     config.passwordIterations = settings.getInt("password_iterations", config.passwordIterations);
     config.resetMinutes = settings.getInt("reset_minutes", config.resetMinutes);
+    config.registrationsPerHour = settings.getInt("registrations_per_hour", config.registrationsPerHour);
     config.resetUrl = settings.get("reset_url", "http://" + listen + "/reset");
     config.mailFrom = settings.get("mail_from", config.mailFrom);
     config.smtpUrl = settings.get("smtp_url");

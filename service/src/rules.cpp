@@ -202,7 +202,8 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const auto a = m_store->accountByUid(lower(uid));
             // The counts of a name belong to its current password: a new one
             // (a reset) starts them afresh.
-            const std::string userKey = lower(uid) + "\n" + (a ? a->passHash.substr(a->passHash.size() - std::min<size_t>(12, a->passHash.size())) : "");
+            const size_t tail = a ? std::min<size_t>(12, a->passHash.size()) : 0;
+            const std::string userKey = lower(uid) + "\n" + (a ? a->passHash.substr(a->passHash.size() - tail) : "");
             const std::string pairKey = userKey + "\n" + client;
             // Past the name's ceiling, only an address that has not failed
             // for it yet may try: guessing slows down, the owner still logs in.
