@@ -15,11 +15,11 @@
 #include <string>
 
 #include "engine/director.h"
-#include "host/base64.h"
+#include "common/base64.h"
 #include "engine/log.h"
 #include "host/java_host.h"
 #include "host/java_invoke.h"
-#include "host/log_mask.h"
+#include "common/log_mask.h"
 #include "host/response_envelope.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Loading the settings file of a data folder, and the settings of the running
 // game (they follow the director's data folder).
-#include "host/settings.h"
+#include "common/settings.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +13,7 @@
 
 #include "engine/director.h"
 #include "engine/log.h"
-#include "host/log_mask.h"
+#include "common/log_mask.h"
 
 namespace host {
 namespace {

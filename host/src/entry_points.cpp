@@ -14,7 +14,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification_center.h"
-#include "host/log_mask.h"
+#include "common/log_mask.h"
 #include "host/response_envelope.h"
 #include "jni_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/log.h"
 #include "host/java_invoke.h"
-#include "host/settings.h"
+#include "common/settings.h"
 
 namespace {
 

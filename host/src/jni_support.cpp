@@ -7,7 +7,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "host/java_invoke.h"
-#include "host/utf8.h"
+#include "common/utf8.h"
 
 namespace host::jni {
 namespace {

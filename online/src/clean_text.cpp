@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstddef>
 
-#include "host/utf8.h"
+#include "common/utf8.h"
 
 namespace online {
 namespace {

@@ -8,12 +8,12 @@
 #include "answer.h"
 #include "clean_text.h"
 #include "coin_exchange.h"
+#include "common/base64.h"
+#include "common/log_mask.h"
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification_center.h"
-#include "host/base64.h"
-#include "host/log_mask.h"
 #include "online/leaderboard_scene.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/director.h"
 #include "engine/json_read.h"
 #include "engine/notification_center.h"
-#include "host/base64.h"
+#include "common/base64.h"
 #include "online/jsonx.h"
 #include "online/leaderboard_scene.h"
 #include "online/login_dialog.h"

@@ -10,7 +10,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "host/java_invoke.h"
-#include "host/settings.h"
+#include "common/settings.h"
 #include "online/jsonx.h"
 #include "online/login_dialog.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/base64.h"
+#include "common/base64.h"
 
 namespace service {
 namespace {

@@ -1,6 +1,7 @@
 // Counting failures per key in fixed windows, in this instance's memory: a
 // key with `limit` failures in the current window is refused until the window
-// ends. The table is bounded; when it is full the oldest windows go first.
+// ends. The table is bounded; when it is full, ended windows and counts below
+// the limit make room, never an active block.
 // For the failed-authorisation limit, which every request passes: the service
 // credential is in every game's settings, so that limit only dampens noise and
 // need not cost each request a database read. The limits that guard accounts

@@ -1,4 +1,7 @@
 // gridora-service: the account and score service in one binary.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "host/settings.h"
+#include "common/settings.h"
 #include "log.h"
+#include "http/http_server.h"
 #include "service/rules.h"
 #include "service/server.h"
 #include "web_routes.h"
@@ -22,8 +26,10 @@ protocol as a JSON POST, on one embedded database.
 
   --listen ADDR:PORT  where to listen (default 127.0.0.1:8765; port 0 picks a free one)
   --db PATH           the database: a SQLite file, created when missing
-                      (default gridora-service.db); postgresql://... when
-                      this build has that driver
+                      (default gridora-service.db), or postgresql://USER@HOST/DB
+                      with the password from PGPASSWORD, ~/.pgpass or
+                      --db-password-file (a password in the URL shows in ps)
+  --db-password-file FILE  the PostgreSQL password, the file's first line
   --config FILE       settings in the game's gridora.conf format:
                         service_credential   the credential of the VelmorAuth header (required)
                         key1, key2           the credential cipher's key strings (required)
@@ -34,16 +40,33 @@ protocol as a JSON POST, on one embedded database.
                         mail_from            the sender of the mails
                         smtp_url             smtp://host:port of a relay to send them through
                                              (plain SMTP to a trusted relay; the folder when it fails)
+                        registrations_per_hour  new accounts a client address may create (default 20)
+                        max_connections      connections open at once; the longest idle close first (default 20000)
+                        workers              threads for database requests (default 16)
+                        hash_workers         password hashes at once (default half the cores)
                       each one overridable by GRIDORA_<KEY> in the environment
-  --threads N         connections served at once (default 64)
+  --threads N         I/O threads (default one per core)
   --access-log        log a line per request on stderr
   --help              this text
 )";
 
-service::Server* g_server = nullptr;
+// Every connection is a descriptor: take what the hard limit allows.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
 
-void onSignal(int) {
-    if (g_server) g_server->stop();
+// The password part of a postgresql:// URL, when it holds one.
+bool urlHoldsPassword(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return false;
+    const size_t hostEnd = url.find_first_of("/?", scheme + 3);
+    const std::string authority = url.substr(scheme + 3, hostEnd == std::string::npos ? std::string::npos : hostEnd - scheme - 3);
+    const size_t at = authority.rfind('@');
+    return at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos;
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -54,7 +77,7 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listen = "127.0.0.1:8765", db = "gridora-service.db", configFile;
+    std::string listen = "127.0.0.1:8765", db = "gridora-service.db", configFile, passwordFile;
     service::ServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -67,12 +90,13 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--listen") listen = value();
         else if (arg == "--db") db = value();
+        else if (arg == "--db-password-file") passwordFile = value();
         else if (arg == "--config") configFile = value();
         else if (arg == "--threads") {
             const std::string v = value();
             char* end = nullptr;
             options.threads = static_cast<int>(std::strtol(v.c_str(), &end, 10));
-            if (*end || options.threads < 1 || options.threads > 4096) usageError("--threads takes 1 to 4096");
+            if (*end || options.threads < 1 || options.threads > 1024) usageError("--threads takes 1 to 1024");
         } else if (arg == "--access-log") options.accessLog = true;
         else usageError("unknown option " + arg);
     }
@@ -104,6 +128,7 @@ int main(int argc, char** argv) {
         usageError("the settings must give service_credential, key1 and key2 (--config FILE)");
     config.passwordIterations = settings.getInt("password_iterations", config.passwordIterations);
     config.resetMinutes = settings.getInt("reset_minutes", config.resetMinutes);
+    config.registrationsPerHour = settings.getInt("registrations_per_hour", config.registrationsPerHour);
     config.resetUrl = settings.get("reset_url", "http://" + listen + "/reset");
     config.mailFrom = settings.get("mail_from", config.mailFrom);
     config.smtpUrl = settings.get("smtp_url");
@@ -112,6 +137,23 @@ int main(int argc, char** argv) {
                                               : std::filesystem::absolute(db).parent_path();
     config.outboxDir = settings.get("outbox_dir", (dbDir / "outbox").string());
     if (config.passwordIterations < 1000) service::logLine("warning: password_iterations below 1000 is for tests only");
+
+    options.maxConnections = static_cast<size_t>(std::clamp(settings.getInt("max_connections", 20'000), 16, 1'000'000));
+    options.workers = std::clamp(settings.getInt("workers", options.workers), 1, 256);
+    options.hashWorkers = std::clamp(settings.getInt("hash_workers", 0), 0, 256);
+
+    if (isUrl && urlHoldsPassword(db))
+        service::logLine("warning: the --db URL holds a password, which every local user can read in the process list;"
+                         " use PGPASSWORD, ~/.pgpass or --db-password-file");
+    if (!passwordFile.empty()) {
+        std::ifstream in(passwordFile, std::ios::binary);
+        std::string password;
+        if (!in || !std::getline(in, password)) usageError("cannot read " + passwordFile);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        // libpq reads it from there; the environment is the process's own.
+        ::setenv("PGPASSWORD", password.c_str(), 1);
+    }
+    raiseDescriptorLimit();
 
     std::unique_ptr<service::Store> store;
     try {
@@ -128,9 +170,7 @@ int main(int argc, char** argv) {
         service::logLine("cannot listen on %s", service::escapeForLog(listen).c_str());
         return 1;
     }
-    g_server = &server;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    server.stopOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
     service::logLine("listening on http://%s:%d, database %s", service::escapeForLog(host).c_str(), server.port(),
                      isUrl ? "(url)" : service::escapeForLog(db).c_str());

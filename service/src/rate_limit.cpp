@@ -12,6 +12,8 @@ bool RateLimit::blocked(const std::string& key, int64_t now) {
     return m_store.failures(m_scope, stored(key), now) >= m_limit;
 }
 
+bool RateLimit::counted(const std::string& key, int64_t now) { return m_store.failures(m_scope, stored(key), now) > 0; }
+
 void RateLimit::fail(const std::string& key, int64_t now) { m_store.countFailure(m_scope, stored(key), now, m_window); }
 
 void RateLimit::clear(const std::string& key) { m_store.clearFailures(m_scope, stored(key)); }

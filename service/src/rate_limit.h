@@ -24,6 +24,8 @@ public:
         : m_store(store), m_scope(std::move(scope)), m_limit(limit), m_window(windowSeconds), m_key(key) {}
 
     bool blocked(const std::string& key, int64_t now);
+    // Whether the key has any failure in its current window.
+    bool counted(const std::string& key, int64_t now);
     void fail(const std::string& key, int64_t now);
     void clear(const std::string& key);
 

@@ -1,18 +1,67 @@
 #include "request.h"
 
+#include <rapidjson/reader.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 namespace service {
+namespace {
+
+struct ShapeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeCheck> {
+    std::vector<std::set<std::string, std::less<>>> objects;  // the member names of each open object
+    int depth = 0;
+    const char* problem = nullptr;
+
+    bool open() {
+        if (++depth <= kMaxDepth) return true;
+        problem = "The request is nested too deeply";
+        return false;
+    }
+    bool text(const char* s, rapidjson::SizeType n) {
+        if (isStrictUtf8({s, n})) return true;
+        problem = "The request holds a text that is not UTF-8";
+        return false;
+    }
+    bool StartObject() {
+        objects.emplace_back();
+        return open();
+    }
+    bool EndObject(rapidjson::SizeType) {
+        objects.pop_back();
+        --depth;
+        return true;
+    }
+    bool StartArray() { return open(); }
+    bool EndArray(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return text(s, n); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (!text(s, n)) return false;
+        if (objects.back().emplace(s, n).second) return true;
+        problem = "The request names a member twice";
+        return false;
+    }
+};
+
+}  // namespace
+
+void checkBody(std::string_view body) {
+    ShapeCheck check;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(body.data(), body.size());
+    reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(stream, check);
+    if (check.problem) throw Reject{400, check.problem};
+    // A plain syntax error is left to the parse that follows, which names it as before.
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-bool hasControl(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 std::string game(const In& in) {
@@ -27,7 +76,7 @@ std::string game(const In& in) {
 // Display texts: short, one line.
 std::string label(const In& in, const char* name, size_t maxBytes) {
     std::string s = in.text(name, maxBytes);
-    if (hasControl(s)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
+    if (!isOneLine(s)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
     return s;
 }
 

@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "service/rules.h"
+#include "text.h"
 
 namespace service {
 
 constexpr double kMaxScore = 2147483647.0;
+// No request nests deeper than two; this leaves room and keeps every parse
+// far from the stack's end.
+constexpr int kMaxDepth = 16;
 
 // A rejected request: the answer names what is wrong, never a stored value.
 struct Reject {
@@ -50,13 +54,19 @@ private:
     rapidjson::Writer<rapidjson::StringBuffer> m_writer;
 };
 
+// Throws a 400 unless the body is JSON nested at most kMaxDepth deep, every
+// text and member name strict UTF-8 (a lone surrogate escape included), and
+// no object names a member twice. One pass that builds nothing.
+void checkBody(std::string_view body);
+
 // The request body, read member by member with limits. A missing member reads
 // as empty or 0, as the client never leaves one out; a member of the wrong
 // type is a 400.
 class In {
 public:
     explicit In(std::string_view body) {
-        m_doc.Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
+        checkBody(body);
+        m_doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
         if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
     }
 
@@ -123,11 +133,9 @@ private:
 };
 
 std::string lower(std::string s);
-// Control characters (a display text is one line).
-bool hasControl(std::string_view s);
 // "game": a game key, [A-Za-z0-9._-]{1,32}.
 std::string game(const In& in);
-// A display text: at most maxBytes, one line.
+// A display text: at most maxBytes, one line (isOneLine).
 std::string label(const In& in, const char* name, size_t maxBytes);
 // A device or account id member.
 std::string id(const In& in, const char* name);

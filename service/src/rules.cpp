@@ -46,6 +46,7 @@ constexpr std::array kPaths = {
 Config sane(Config c) {
     c.passwordIterations = std::clamp(c.passwordIterations, 1, 10'000'000);
     c.resetMinutes = std::clamp(c.resetMinutes, 1, 7 * 24 * 60);
+    c.registrationsPerHour = std::clamp(c.registrationsPerHour, 1, 1'000'000);
     return c;
 }
 
@@ -54,17 +55,22 @@ Config sane(Config c) {
 struct Rules::Impl {
     using Key = RateLimit::Key;
     CredentialCipher cipher;
-    RateLimit loginByAddress, loginByUser, resetByAddress, resetByEmail, devicesByAddress;
-    std::string dummyHash;  // verified for unknown users, so they take as long as known ones
+    // Failed logins count per address, per user name and address, and per
+    // user name with a much higher ceiling. Nobody but the owner can lift a
+    // count, so a stranger's failures never key on a name alone.
+    RateLimit loginByAddress, loginByUserAddress, loginByUser, resetByAddress, resetByEmail, devicesByAddress,
+        accountsByAddress, profilesByAddress;
 
     Impl(const Config& c, Store& store)
         : cipher(c.key1, c.key2),
           loginByAddress(store, "login-address", 20, 15 * 60),
-          loginByUser(store, "login-user", 10, 15 * 60, Key::hashed),
+          loginByUserAddress(store, "login-user-address", 10, 15 * 60, Key::hashed),
+          loginByUser(store, "login-user", 100, 15 * 60, Key::hashed),
           resetByAddress(store, "reset-address", 10, 60 * 60),
           resetByEmail(store, "reset-email", 3, 60 * 60, Key::hashed),
           devicesByAddress(store, "device-address", 600, 60),
-          dummyHash(hashPassword(randomHex(8), c.passwordIterations)) {}
+          accountsByAddress(store, "account-address", c.registrationsPerHour, 60 * 60),
+          profilesByAddress(store, "profile-address", 20, 15 * 60) {}
 };
 
 Rules::Rules(Config config, std::unique_ptr<Store> store)
@@ -83,6 +89,12 @@ std::string_view Rules::tagOf(std::string_view path) {
     for (const PathTag& p : kPaths)
         if (p.path == path) return p.tag;
     return {};
+}
+
+std::vector<std::string_view> Rules::paths() {
+    std::vector<std::string_view> out;
+    for (const PathTag& p : kPaths) out.push_back(p.path);
+    return out;
 }
 
 Answer Rules::error(int status, std::string_view message) {
@@ -108,6 +120,7 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const std::string sealed = in.text(name, 4096);
             const auto plain = x.cipher.decrypt(sealed);
             if (!plain) throw Reject{400, std::string("\"") + name + "\" is not an encrypted text"};
+            if (!isStrictUtf8(*plain)) throw Reject{400, std::string("\"") + name + "\" is not UTF-8 text"};
             if (plain->size() > maxBytes) throw Reject{400, std::string("\"") + name + "\" is too long"};
             if (hasControl(*plain)) throw Reject{400, std::string("\"") + name + "\" must be one line of text"};
             return *plain;
@@ -187,17 +200,26 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
 
         if (tag == "login") {
             const std::string uid = secret("uid", 64), pass = secret("pass", 128);
-            const std::string userKey = lower(uid);
-            if (x.loginByAddress.blocked(client, t) || x.loginByUser.blocked(userKey, t))
+            const auto a = m_store->accountByUid(lower(uid));
+            // The counts of a name belong to its current password: a new one
+            // (a reset) starts them afresh.
+            const size_t tail = a ? std::min<size_t>(12, a->passHash.size()) : 0;
+            const std::string userKey = lower(uid) + "\n" + (a ? a->passHash.substr(a->passHash.size() - tail) : "");
+            const std::string pairKey = userKey + "\n" + client;
+            // Past the name's ceiling, only an address that has not failed
+            // for it yet may try: guessing slows down, the owner still logs in.
+            if (x.loginByAddress.blocked(client, t) || x.loginByUserAddress.blocked(pairKey, t) ||
+                (x.loginByUser.blocked(userKey, t) && x.loginByUserAddress.counted(pairKey, t)))
                 return error(429, "Too many failed logins; try again later");
-            const auto a = m_store->accountByUid(userKey);
-            const bool ok = verifyPassword(pass, a ? a->passHash : x.dummyHash) && a;
-            if (!ok) {
+            // An unknown name costs no hash.
+            if (!a || !verifyPassword(pass, a->passHash)) {
                 x.loginByAddress.fail(client, t);
+                x.loginByUserAddress.fail(pairKey, t);
                 x.loginByUser.fail(userKey, t);
                 return Out().member("valid", "no").member("pid", "").done();
             }
             x.loginByUser.clear(userKey);
+            x.loginByUserAddress.clear(pairKey);
             return Out().member("valid", "yes").member("pid", a->pid).done();
         }
 
@@ -213,6 +235,9 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             if (!plausibleEmail(a.email)) throw Reject{400, "Enter a valid e-mail address"};
             a.uidKey = lower(a.uid);
             a.emailKey = lower(a.email);
+            // Each attempt costs a hash: counted before it.
+            if (x.accountsByAddress.blocked(client, t)) return error(429, "Too many new accounts; try again later");
+            x.accountsByAddress.fail(client, t);
             a.pid = randomHex(16);
             a.publicId = randomHex(8);
             a.passHash = hashPassword(pass, m_config.passwordIterations);
@@ -266,6 +291,12 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             const std::string pass = secret("pass", 128);
             const std::string city = label(in, "city", 64), cont = label(in, "cont", 64);
             if (!plausibleEmail(email)) throw Reject{400, "Enter a valid e-mail address"};
+            account(pid);  // an unknown "pid" costs no hash
+            if (!pass.empty()) {
+                if (x.profilesByAddress.blocked(client, t))
+                    return error(429, "Too many password changes; try again later");
+                x.profilesByAddress.fail(client, t);
+            }
             const std::string hash = pass.empty() ? std::string() : hashPassword(pass, m_config.passwordIterations);
             switch (m_store->updateProfile(pid, name, email, lower(email), city, cont, hash)) {
                 case AccountResult::ok: return Out().done();
@@ -325,8 +356,9 @@ bool Rules::resetPassword(const std::string& token, const std::string& newPasswo
     if (token.empty() || token.size() > 128 || newPassword.empty() || newPassword.size() > 128 ||
         hasControl(newPassword))
         return false;
-    return m_store->consumeResetToken(sha256Hex(token), now(),
-                                      hashPassword(newPassword, m_config.passwordIterations));
+    // A new "pid" voids the old one, which may have leaked with the password.
+    return m_store->consumeResetToken(sha256Hex(token), now(), hashPassword(newPassword, m_config.passwordIterations),
+                                      randomHex(16));
 }
 
 }  // namespace service

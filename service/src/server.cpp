@@ -1,141 +1,154 @@
 #include "service/server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
 
-#include "host/base64.h"
 #include "crypto.h"
-#include "log.h"
+#include "http/http_server.h"
 #include "local_rate_limit.h"
+#include "log.h"
 
 namespace service {
 namespace {
 
-constexpr const char* kJson = "application/json";
+constexpr auto kProbeEvery = std::chrono::seconds(2);
+constexpr int64_t kWriteMemory = 10'000;  // ms a failed write keeps /healthz at 503
 
-// The user name inside a Basic credential, for the per-name limit.
-std::string userOf(std::string_view credential) {
-    const std::string plain = base64::base64_decode(std::string(credential.substr(0, 256)));
-    return plain.substr(0, plain.find(':'));
+int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// The paths whose success means the database took a write.
+bool writes(std::string_view tag) {
+    for (std::string_view t : {"devkey", "postscore", "backup", "activate", "account", "updateprofile", "coinsupdate",
+                               "pwdreset"})
+        if (t == tag) return true;
+    return false;
+}
+
+// The paths whose handlers may hash a password: they queue for the few hash workers.
+bool hashes(std::string_view tag) { return tag == "login" || tag == "account" || tag == "updateprofile"; }
+
+http::Limits limitsOf(const ServerOptions& o) {
+    http::Limits l;
+    const int cores = http::usableCores();
+    l.ioThreads = o.threads;
+    l.maxBody = o.maxBody;
+    l.maxConnections = std::max<size_t>(16, o.maxConnections);
+    l.workers = std::max(1, o.workers);
+    l.hashWorkers = o.hashWorkers > 0 ? o.hashWorkers : std::max(1, cores / 2);
+    return l;
+}
+
+http::Response toResponse(Answer a) { return {.status = a.status, .body = std::move(a.body)}; }
+
 }  // namespace
 
 Server::Server(Rules& rules, ServerOptions options)
     : m_rules(rules),
       m_options(options),
-      m_authFailures(std::make_unique<LocalRateLimit>(20, 60)) {
-    const int threads = std::max(1, m_options.threads);
-    m_http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    // Small JSON exchanges wait 40 ms for delayed ACKs without TCP_NODELAY.
-    m_http.set_tcp_nodelay(true);
-    m_http.set_socket_options([this](socket_t fd) {
-        int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        m_listenFd = fd;
-    });
-    m_http.set_keep_alive_max_count(10'000);
-    m_http.set_keep_alive_timeout(5);
-    m_http.set_read_timeout(10);
-    m_http.set_write_timeout(10);
-    m_http.set_payload_max_length(m_options.maxBody);
-
-    for (const char* prefix : {"/users.svc/Rest/", "/Score.svc/Rest/"}) {
-        m_http.Post(std::string(prefix) + "[A-Za-z0-9]+", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string_view tag = Rules::tagOf(req.path);
-            if (tag.empty()) {
-                const Answer a = Rules::error(404, "Unknown request");
-                res.status = a.status;
-                res.set_content(a.body, kJson);
-                return;
-            }
-            authorised(req, res, tag);
-        });
+      m_authFailures(std::make_unique<LocalRateLimit>(20, 60)),
+      m_http(std::make_unique<http::HttpServer>(limitsOf(options), [](int status, std::string_view message) {
+          return toResponse(Rules::error(status, message));
+      })) {
+    for (std::string_view path : Rules::paths()) {
+        const std::string_view tag = Rules::tagOf(path);
+        m_http->route("POST", std::string(path), hashes(tag) ? http::Lane::hash : http::Lane::worker,
+                      [this, tag](const http::Request& req) { return authorised(req, tag); });
     }
-    m_http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-        const bool ok = m_rules.store().healthy();
-        res.status = ok ? 200 : 503;
-        res.set_content(ok ? R"({"status":"success"})" : R"({"status":"error","error":"The database is unreachable"})",
-                        kJson);
-    });
-    // Whatever httplib answers by itself (no route, a body too large, a bad
-    // request line) still gets an error answer.
-    m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* message = res.status == 413 ? "The request is too large"
-                              : res.status == 404 ? "Unknown request"
-                                                  : "The request could not be read";
-        res.set_content(Rules::error(res.status, message).body, kJson);
-    });
-    m_http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        logLine("%s %s failed: %s", req.method.c_str(), escapeForLog(req.path).c_str(), escapeForLog(what).c_str());
-        const Answer a = Rules::error(503, "The service is unavailable; try again later");
-        res.status = a.status;
-        res.set_content(a.body, kJson);
+    m_http->route("GET", "/healthz", http::Lane::io, [this](const http::Request&) {
+        // A write that failed lately, with none that worked since, counts
+        // too: a probe row can fit where a new device no longer does.
+        const int64_t failed = m_lastWriteFailure, worked = m_lastWriteSuccess;
+        const bool writesFail = failed > worked && nowMillis() - failed < kWriteMemory;
+        if (!m_healthy) return toResponse(Rules::error(503, "The database is unreachable"));
+        if (writesFail) return toResponse(Rules::error(503, "The database refuses writes"));
+        return toResponse(Answer{200, R"({"status":"success"})"});
     });
     if (m_options.accessLog) {
-        m_http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            logLine("%s %s %s %d", escapeForLog(req.remote_addr).c_str(), escapeForLog(req.method).c_str(),
-                    escapeForLog(req.path).c_str(), res.status);
+        m_http->onAnswer([](const http::Request& req, int status) {
+            logLine("%s %s %s %d", escapeForLog(req.remote).c_str(), escapeForLog(req.method).c_str(),
+                    escapeForLog(req.path).c_str(), status);
         });
     }
+    m_healthy = probe();
+    m_prober = std::thread([this] { probeLoop(); });
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    {
+        std::lock_guard lock(m_probeMutex);
+        m_probeStop = true;
+    }
+    m_probeWake.notify_all();
+    m_prober.join();
+    stop();
+}
 
-void Server::authorised(const httplib::Request& req, httplib::Response& res, std::string_view tag) {
+// The database answers and takes a write: a full disk or a read-only
+// database is unhealthy too.
+bool Server::probe() {
+    try {
+        Store& store = m_rules.store();
+        return store.healthy() && store.takesWrites();
+    } catch (const std::exception& e) {
+        logLine("health probe: %s", escapeForLog(e.what()).c_str());
+        return false;
+    }
+}
+
+void Server::probeLoop() {
+    std::unique_lock lock(m_probeMutex);
+    while (!m_probeWake.wait_for(lock, kProbeEvery, [this] { return m_probeStop; })) {
+        lock.unlock();
+        m_healthy = probe();
+        lock.lock();
+    }
+}
+
+http::Response Server::authorised(const http::Request& req, std::string_view tag) {
     const int64_t t = nowSeconds();
-    const std::string header = req.get_header_value("VelmorAuth");
+    std::string header = req.header("VelmorAuth");
+    while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.pop_back();
     constexpr std::string_view kScheme = "Basic ";
     const std::string given = header.starts_with(kScheme) ? header.substr(kScheme.size()) : std::string();
-    const std::string byAddress = "a:" + req.remote_addr, byUser = "u:" + userOf(given);
-    Answer answer;
-    if (m_authFailures->blocked(byAddress, t) || m_authFailures->blocked(byUser, t)) {
-        answer = Rules::error(429, "Too many failed authorisations; try again later");
-    } else if (given.empty() || !constantTimeEqual(given, m_rules.config().credential)) {
+    // Only the address counts failures: a user part read from an unverified
+    // header would let anyone block the one every game sends.
+    const std::string byAddress = "a:" + req.remote;
+    if (m_authFailures->blocked(byAddress, t))
+        return toResponse(Rules::error(429, "Too many failed authorisations; try again later"));
+    if (given.empty() || !constantTimeEqual(given, m_rules.config().credential)) {
         m_authFailures->fail(byAddress, t);
-        m_authFailures->fail(byUser, t);
-        answer = Rules::error(401, "Not authorised");
-    } else {
-        answer = m_rules.handle(tag, req.body, req.remote_addr);
+        return toResponse(Rules::error(401, "Not authorised"));
     }
-    res.status = answer.status;
-    res.set_content(std::move(answer.body), kJson);
+    try {
+        Answer a = m_rules.handle(tag, req.body, req.remote);
+        if (a.status == 200 && writes(tag)) m_lastWriteSuccess = nowMillis();
+        return toResponse(std::move(a));
+    } catch (const std::exception& e) {
+        if (writes(tag)) m_lastWriteFailure = nowMillis();
+        logLine("%s %s failed: %s", escapeForLog(req.method).c_str(), escapeForLog(req.path).c_str(),
+                escapeForLog(e.what()).c_str());
+        return toResponse(Rules::error(503, "The service is unavailable; try again later"));
+    }
 }
 
-bool Server::bind(const std::string& host, int port) {
-    if (port == 0) {
-        m_port = m_http.bind_to_any_port(host);
-        if (m_port <= 0) return false;
-    } else {
-        if (!m_http.bind_to_port(host, port)) return false;
-        m_port = port;
-    }
-    // httplib listens with a backlog of 5, which drops handshakes when many
-    // clients connect at once; listen() again on the same socket deepens it.
-    if (m_listenFd >= 0) ::listen(m_listenFd, SOMAXCONN);
+bool Server::bind(const std::string& host, int port) { return m_http->bind(host, port); }
+
+int Server::port() const { return m_http->port(); }
+
+bool Server::run() {
+    m_http->run();
     return true;
 }
 
-bool Server::run() { return m_http.listen_after_bind(); }
+void Server::stop() { m_http->stop(); }
 
-void Server::stop() {
-    if (m_http.is_running()) m_http.stop();
-}
+void Server::stopOnSignals() { m_http->stopOnSignals(); }
 
 }  // namespace service

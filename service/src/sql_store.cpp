@@ -280,6 +280,19 @@ bool SqlStore::healthy() {
     }
 }
 
+bool SqlStore::takesWrites() {
+    try {
+        Lease c(*this);
+        inTransaction(*c, [](Connection& tx) {
+            tx.exec("UPDATE schema_version SET version = version"
+                    " WHERE version = (SELECT MAX(version) FROM schema_version)", {});
+        });
+        return true;
+    } catch (const sql::Error&) {
+        return false;
+    }
+}
+
 void SqlStore::createDevice(const std::string& did, const std::string& game, int64_t now) {
     Lease c(*this);
     inTransaction(*c, [&](Connection& tx) {
@@ -424,13 +437,15 @@ void SqlStore::addResetToken(const std::string& tokenHash, const std::string& pi
     });
 }
 
-bool SqlStore::consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash) {
+bool SqlStore::consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash,
+                                 const std::string& newPid) {
     Lease c(*this);
     return inTransaction(*c, [&](Connection& tx) {
         const auto rows = tx.exec("DELETE FROM reset_tokens WHERE token_hash = $1 RETURNING pid, expires", {tokenHash});
         if (rows.empty() || rows[0].integer(1) < now) return false;
         const std::string pid = rows[0].text(0);
-        tx.exec("UPDATE accounts SET pass_hash = $1 WHERE pid = $2", {passHash, pid});
+        tx.exec("UPDATE accounts SET pass_hash = $1, pid = $2 WHERE pid = $3", {passHash, newPid, pid});
+        tx.exec("UPDATE devices SET pid = $1 WHERE pid = $2", {newPid, pid});  // backups stay the account's
         tx.exec("DELETE FROM reset_tokens WHERE pid = $1", {pid});  // the other links die with the old password
         return true;
     });

@@ -20,6 +20,7 @@ public:
     static int64_t schemaVersion();
 
     bool healthy() override;
+    bool takesWrites() override;
 
     void createDevice(const std::string& did, const std::string& game, int64_t now) override;
     bool recordScore(const ScoreWrite& write) override;
@@ -36,7 +37,8 @@ public:
                                 const std::string& emailKey, const std::string& city, const std::string& cont,
                                 const std::string& passHash) override;
     void addResetToken(const std::string& tokenHash, const std::string& pid, int64_t expires) override;
-    bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash) override;
+    bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash,
+                           const std::string& newPid) override;
 
     std::optional<int64_t> coins(const std::string& pid) override;
     CoinResult changeCoins(const std::string& pid, int64_t delta, int64_t& balance) override;

@@ -173,10 +173,12 @@ std::string renderResetPage(const ResetPage& page) {
             }
             out += "<form method=\"post\" action=\"/reset\"><input type=\"hidden\" name=\"token\" value=\"";
             out += htmlEscape(page.token);
-            out += "\"><label for=\"password\">New password</label>"
-                   "<input type=\"password\" id=\"password\" name=\"password\" autocomplete=\"new-password\" required>"
+            out += "\"><label for=\"password\">New password (1 to 10 characters, as the game takes)</label>"
+                   "<input type=\"password\" id=\"password\" name=\"password\" autocomplete=\"new-password\""
+                   " maxlength=\"10\" required>"
                    "<label for=\"confirm\">New password again</label>"
-                   "<input type=\"password\" id=\"confirm\" name=\"confirm\" autocomplete=\"new-password\" required>"
+                   "<input type=\"password\" id=\"confirm\" name=\"confirm\" autocomplete=\"new-password\""
+                   " maxlength=\"10\" required>"
                    "<button type=\"submit\">Set password</button></form>";
             break;
     }

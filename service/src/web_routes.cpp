@@ -7,21 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "http/http_server.h"
 #include "log.h"
+#include "text.h"
 #include "web_pages.h"
 
 namespace service {
 namespace {
 
 constexpr int kRows = 100;
-constexpr size_t kMaxPassword = 128;  // the rules' bound on a password
+constexpr size_t kMaxPassword = 10;  // characters: what the game's password box takes
 constexpr const char* kGame = "gridora";
 
-void sendPage(httplib::Response& res, int status, std::string page) {
-    res.status = status;
+http::Response sendPage(int status, std::string page) {
+    http::Response res{.status = status, .contentType = "text/html; charset=utf-8", .body = std::move(page)};
     for (const auto& h : pageHeaders())
-        if (h.name != "Content-Type") res.set_header(std::string(h.name), std::string(h.value));
-    res.set_content(std::move(page), "text/html; charset=utf-8");
+        if (h.name != "Content-Type") res.headers.emplace_back(std::string(h.name), std::string(h.value));
+    return res;
 }
 
 // The rows of one period, from the "topscores" answer itself; a row's place
@@ -57,85 +59,77 @@ std::optional<std::vector<PageRow>> topRows(Rules& rules, std::string_view repor
     return rows;
 }
 
-void leaderboard(Rules& rules, const httplib::Request& req, httplib::Response& res) {
-    const std::string report = req.has_param("report") ? req.get_param_value("report") : "all";
+http::Response leaderboard(Rules& rules, const http::Request& req) {
+    const std::string report = req.param("report", "all");
     if (!isLeaderboardReport(report)) {
-        sendPage(res, 400, renderErrorPage("Gridora leaderboard", "There is no such list. Choose Today, This week or All time."));
-        return;
+        return sendPage(400, renderErrorPage("Gridora leaderboard", "There is no such list. Choose Today, This week or All time."));
     }
     std::optional<std::vector<PageRow>> rows;
     try {
-        rows = topRows(rules, report, req.remote_addr);
+        rows = topRows(rules, report, req.remote);
     } catch (const std::exception& e) {
         logLine("leaderboard page: %s", escapeForLog(e.what()).c_str());
     }
     if (!rows) {
-        sendPage(res, 503, renderErrorPage("Gridora leaderboard", "The leaderboard is not available right now. Try again later."));
-        return;
+        return sendPage(503, renderErrorPage("Gridora leaderboard", "The leaderboard is not available right now. Try again later."));
     }
-    sendPage(res, 200, renderLeaderboardPage(report, *rows));
+    return sendPage(200, renderLeaderboardPage(report, *rows));
 }
 
-bool hasControl(std::string_view s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
-void resetForm(const httplib::Request& req, httplib::Response& res) {
-    const std::string token = req.get_param_value("token");
+http::Response resetForm(const http::Request& req) {
+    const std::string token = req.param("token");
     if (token.empty() || token.size() > 128 || hasControl(token)) {
-        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
-        return;
+        return sendPage(400, renderResetPage({.state = ResetPage::State::BadLink}));
     }
-    sendPage(res, 200, renderResetPage({.token = token}));
+    return sendPage(200, renderResetPage({.token = token}));
 }
 
-void resetSubmit(Rules& rules, const httplib::Request& req, httplib::Response& res) {
-    httplib::Params form;
-    httplib::detail::parse_query_text(req.body, form);  // the browser's form encoding
+http::Response resetSubmit(Rules& rules, const http::Request& req) {
+    const auto form = http::parseForm(req.body);  // the browser's form encoding
     auto field = [&](const char* name) {
         const auto it = form.find(name);
         return it == form.end() ? std::string() : it->second;
     };
     const std::string token = field("token"), password = field("password"), confirm = field("confirm");
     if (token.empty() || token.size() > 128 || hasControl(token)) {
-        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
-        return;
+        return sendPage(400, renderResetPage({.state = ResetPage::State::BadLink}));
     }
     std::string problem;
     if (password.empty()) problem = "Enter the new password in both fields.";
     else if (password != confirm) problem = "The two passwords differ. Enter the same new password twice.";
-    else if (password.size() > kMaxPassword) problem = "The password is too long: at most 128 characters.";
-    else if (hasControl(password)) problem = "The password must be one line of text.";
+    else if (!isStrictUtf8(password) || hasControl(password)) problem = "The password must be one line of text.";
+    else if (characterCount(password) > kMaxPassword)
+        problem = "The password is too long: the game takes 1 to 10 characters.";
     if (!problem.empty()) {
-        sendPage(res, 400, renderResetPage({.token = token, .error = problem}));
-        return;
+        return sendPage(400, renderResetPage({.token = token, .error = problem}));
     }
     bool reset = false;
     try {
         reset = rules.resetPassword(token, password);
     } catch (const std::exception& e) {
         logLine("reset page: %s", escapeForLog(e.what()).c_str());
-        sendPage(res, 503, renderResetPage({.token = token, .error = "The password could not be set right now. Try again later."}));
-        return;
+        return sendPage(503, renderResetPage({.token = token, .error = "The password could not be set right now. Try again later."}));
     }
     if (!reset) {
-        sendPage(res, 400, renderResetPage({.state = ResetPage::State::BadLink}));
-        return;
+        return sendPage(400, renderResetPage({.state = ResetPage::State::BadLink}));
     }
     logLine("password reset through the reset page");
-    sendPage(res, 200, renderResetPage({.state = ResetPage::State::Done}));
+    return sendPage(200, renderResetPage({.state = ResetPage::State::Done}));
 }
 
 }  // namespace
 
-void addWebPages(httplib::Server& http, Rules& rules) {
-    auto board = [&rules](const httplib::Request& req, httplib::Response& res) { leaderboard(rules, req, res); };
-    http.Get("/", board);
-    http.Get("/leaderboard", board);
-    http.Get("/reset", resetForm);
-    http.Post("/reset", [&rules](const httplib::Request& req, httplib::Response& res) { resetSubmit(rules, req, res); });
+void addWebPages(http::HttpServer& server, Rules& rules) {
+    auto board = [&rules](const http::Request& req) { return leaderboard(rules, req); };
+    server.route("GET", "/", http::Lane::worker, board);
+    server.route("GET", "/leaderboard", http::Lane::worker, board);
+    server.route("GET", "/reset", http::Lane::io, resetForm);
+    // Setting the password hashes it.
+    server.route("POST", "/reset", http::Lane::hash, [&rules](const http::Request& req) { return resetSubmit(rules, req); });
+    server.route("GET", "/robots.txt", http::Lane::io, [](const http::Request&) {
+        return http::Response{.contentType = "text/plain; charset=utf-8",
+                              .body = "User-agent: *\nDisallow: /reset\n"};
+    });
 }
 
 }  // namespace service

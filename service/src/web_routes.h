@@ -2,15 +2,17 @@
 // (the top 100 of a period), GET and POST /reset (the form the reset mail
 // links to). No authorisation header: these are for browsers. They read
 // through the same rules as the game's requests, so a page shows exactly what
-// "topscores" answers.
+// "topscores" answers. GET /robots.txt keeps crawlers off the reset page.
 #pragma once
-
-#include <httplib.h>
 
 #include "service/rules.h"
 
 namespace service {
 
-void addWebPages(httplib::Server& http, Rules& rules);
+namespace http {
+class HttpServer;
+}
+
+void addWebPages(http::HttpServer& server, Rules& rules);
 
 }  // namespace service

@@ -15,7 +15,7 @@
 
 #include "e2e_support.h"
 #include "engine/user_default.h"
-#include "host/base64.h"
+#include "common/base64.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Fuzzes the service's rules with hostile request bodies: the first byte picks
-// the path, the rest is the body. Every answer must be a JSON object with
+// the path, the rest is the body. With the first byte's high bit set the rest
+// is repeated to 300,000 bytes, so "[" or {"a": reach nesting far deeper than
+// the inputs' own length allows (the body limit is 256 KiB). Every answer must be a JSON object with
 // "status" "success" or "error" and a 2xx or 4xx status; nothing may crash.
 #include <rapidjson/document.h>
 
@@ -42,8 +44,12 @@ service::Rules& rules() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const std::string_view tag = kTags[data[0] % (sizeof kTags / sizeof kTags[0])];
-    const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view tag = kTags[(data[0] & 0x7F) % (sizeof kTags / sizeof kTags[0])];
+    std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 0x80) && !body.empty()) {
+        const std::string unit = body;
+        while (body.size() < 300'000) body += unit;
+    }
     const service::Answer answer = rules().handle(tag, body, "fuzz");
     rapidjson::Document doc;
     doc.Parse(answer.body.c_str());

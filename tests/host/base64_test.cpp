@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/base64.h"
+#include "common/base64.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <rapidjson/document.h>
 
-#include "host/base64.h"
+#include "common/base64.h"
 #include "host/java_invoke.h"
 #include "host_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/java_invoke.h"
-#include "host/settings.h"
+#include "common/settings.h"
 
 namespace {
 

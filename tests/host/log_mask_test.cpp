@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/log_mask.h"
+#include "common/log_mask.h"
 #include "host/response_envelope.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/director.h"
-#include "host/base64.h"
-#include "host/settings.h"
+#include "common/base64.h"
+#include "common/settings.h"
 #include "host_test_support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "common/base64.h"
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/notification_center.h"
 #include "engine/user_default.h"
-#include "host/base64.h"
 #include "online/leaderboard_scene.h"
 #include "online_fixture.h"
 

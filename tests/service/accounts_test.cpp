@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "crypto.h"
-#include "host/base64.h"
+#include "common/base64.h"
 #include "service_fixture.h"
 
 namespace service::testing {
@@ -328,6 +328,51 @@ TEST(Accounts, SettingsOutOfRangeFallBackToSaneValues) {
               "yes");
     ASSERT_TRUE(s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(mail) + R"("})").ok());
     EXPECT_TRUE(s.rules->resetPassword(tokenFromOutbox(s), "pw2"));  // not expired at once
+}
+
+}  // namespace
+}  // namespace service::testing
+
+namespace service::testing {
+namespace {
+
+// A reset through the page issues a new "pid": a leaked one stops working,
+// while the account keeps its devices' backup and its coins, and the failed
+// logins counted against the old password are gone.
+TEST(Accounts, AResetVoidsTheOldPidAndKeepsBackupsCoinsAndTheLogin) {
+    TestService s;
+    const std::string user = s.unique("hal"), mail = user + "@example.com";
+    const std::string oldPid = s.newAccount(user, "old", mail);
+    const std::string g = R"("game":")" + s.game + R"(")";
+    const std::string did = s.newDevice();
+    ASSERT_TRUE(s.score(did, 7, "p", "backup").ok());  // data "e30="
+    ASSERT_TRUE(s.post("/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(","pid":")" + oldPid + R"("})").ok());
+    ASSERT_TRUE(s.post("/users.svc/Rest/credits", R"({"pid":")" + oldPid + R"(","crd":"9","op":1})").ok());
+    auto login = [&](const std::string& pass) {
+        return s.rules->handle("login", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(pass) + R"("})",
+                               "10.3.3.3");
+    };
+    for (int i = 0; i < 10; ++i) login("forgotten");
+    ASSERT_EQ(login("old").status, 429);
+
+    ASSERT_TRUE(s.post("/users.svc/Rest/password1", R"({"email":")" + s.seal(mail) + R"("})").ok());
+    ASSERT_TRUE(s.rules->resetPassword(tokenFromOutbox(s), "new"));
+    EXPECT_EQ(s.post("/users.svc/Rest/coins", R"({"pid":")" + oldPid + R"("})").status, 404);
+    EXPECT_EQ(s.post("/Score.svc/Rest/restore", "{" + g + R"(,"pid":")" + oldPid + R"("})").status, 404);
+
+    rapidjson::Document answer;
+    answer.Parse(login("new").body.c_str());
+    ASSERT_STREQ(answer["valid"].GetString(), "yes");
+    const std::string newPid = answer["pid"].GetString();
+    EXPECT_NE(newPid, oldPid);
+    EXPECT_EQ(s.post("/users.svc/Rest/coins", R"({"pid":")" + newPid + R"("})").text("crd"), "9");
+    EXPECT_EQ(s.post("/Score.svc/Rest/restore", "{" + g + R"(,"pid":")" + newPid + R"("})").text("backup"), "e30=");
+    // A change through "updateprofile1" keeps the "pid": the game reads none from that answer.
+    ASSERT_TRUE(s.post("/users.svc/Rest/updateprofile1", R"({"name":"H","email":")" + s.seal(mail) + R"(","pid":")" +
+                                                             newPid + R"(","pass":")" + s.seal("newer") +
+                                                             R"(","city":"","cont":""})")
+                    .ok());
+    EXPECT_EQ(s.post("/users.svc/Rest/coins", R"({"pid":")" + newPid + R"("})").text("crd"), "9");
 }
 
 }  // namespace

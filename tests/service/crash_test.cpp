@@ -18,56 +18,10 @@
 #include "crypto.h"
 #include "service/sql.h"
 #include "service_fixture.h"
+#include "service_process.h"
 
 namespace service::testing {
 namespace {
-
-class Process {
-public:
-    Process(const std::filesystem::path& folder, const std::string& db) {
-        const std::string config = (folder / "service.conf").string();
-        {
-            std::ofstream out(config);
-            out << "service_credential = " << kCredential << "\nkey1 = " << kKey1 << "\nkey2 = " << kKey2
-                << "\npassword_iterations = 1000\n";
-        }
-        m_log = (folder / ("service-" + randomHex(3) + ".log")).string();
-        const int logFd = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        m_pid = fork();
-        if (m_pid == 0) {  // only async-signal-safe calls until exec
-            dup2(logFd, 2);
-            execl(GRIDORA_SERVICE_BINARY, "gridora-service", "--listen", "127.0.0.1:0", "--db", db.c_str(), "--config",
-                  config.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(logFd);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (port == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(m_log);
-            std::stringstream text;
-            text << in.rdbuf();
-            std::smatch m;
-            const std::string s = text.str();
-            if (std::regex_search(s, m, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"))) port = std::stoi(m[1]);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~Process() { kill(SIGTERM); }
-
-    void kill(int signal) {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, signal);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-    int port = 0;
-
-private:
-    pid_t m_pid = -1;
-    std::string m_log;
-};
 
 TEST(Crash, KillDuringWritesLosesNoAcknowledgedWrite) {
     const auto folder = std::filesystem::temp_directory_path() / ("gridora-crash-" + randomHex(6));

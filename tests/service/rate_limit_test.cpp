@@ -100,13 +100,14 @@ TEST(RateLimits, EachScopeKeysOnItsOwnThingAndEnds) {
         int limit;
         int64_t window;
         bool perAddress;  // else per user name or e-mail address
+        bool nameOnly;    // per name from every address (else per name and address)
     };
     const Case cases[] = {
-        {"login per user name", "login", 10, 15 * 60, false},
-        {"login per address", "login", 20, 15 * 60, true},
-        {"reset mail per e-mail", "pwdreset", 3, 60 * 60, false},
-        {"reset mail per address", "pwdreset", 10, 60 * 60, true},
-        {"new devices per address", "devkey", 600, 60, true},
+        {"login per user name and address", "login", 10, 15 * 60, false, false},
+        {"login per address", "login", 20, 15 * 60, true, false},
+        {"reset mail per e-mail", "pwdreset", 3, 60 * 60, false, true},
+        {"reset mail per address", "pwdreset", 10, 60 * 60, true, false},
+        {"new devices per address", "devkey", 600, 60, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +131,7 @@ TEST(RateLimits, EachScopeKeysOnItsOwnThingAndEnds) {
             EXPECT_EQ(s.rules->handle(c.tag, body(two), "10.0.0.1").status, 429);
             EXPECT_NE(s.rules->handle(c.tag, body(subject(c.limit)), "10.0.0.2").status, 429);
         } else {
-            EXPECT_EQ(s.rules->handle(c.tag, body(one), "10.0.0.2").status, 429);
+            EXPECT_EQ(s.rules->handle(c.tag, body(one), "10.0.0.2").status == 429, c.nameOnly);
             EXPECT_NE(s.rules->handle(c.tag, body(two), "10.0.0.1").status, 429);
         }
         for (const std::string& k : storedKeys(s.dbUrl)) {

@@ -30,8 +30,7 @@ TestService::TestService(std::function<void(Config&)> tweak) {
     if (env && *env) sql::openDatabase(dbUrl)->connect()->exec("DELETE FROM rate_limits", {});
     server = std::make_unique<Server>(*rules, ServerOptions{.threads = 32});
     if (!server->bind("127.0.0.1", 0)) throw std::runtime_error("cannot bind");
-    m_thread = std::thread([this] { server->run(); });
-    while (!server->http().is_running()) std::this_thread::yield();
+    m_thread = std::thread([this] { server->run(); });  // bound and listening already
 }
 
 TestService::~TestService() {

@@ -114,7 +114,7 @@ TEST_F(Browser, ResetFormSetsTheNewPasswordOnceAndShowsErrors) {
         std::string password, confirm, expect;
     } steps[] = {
         {"new pass 1", "new pass 2", "The two passwords differ"},
-        {"new pass +&%=1", "new pass +&%=1", "Your new password is set"},
+        {"np +&%=1", "np +&%=1", "Your new password is set"},
         {"again", "again", "This reset link is not valid"},  // spent
     };
     for (const auto& step : steps) {
@@ -129,7 +129,7 @@ TEST_F(Browser, ResetFormSetsTheNewPasswordOnceAndShowsErrors) {
                            R"({"uid":")" + sealed("ann") + R"(","pass":")" + sealed(pass) + "\"}"),
                       "valid");
     };
-    EXPECT_EQ(login("new pass +&%=1"), "yes");
+    EXPECT_EQ(login("np +&%=1"), "yes");
     EXPECT_EQ(login("old pass"), "no");
     ASSERT_TRUE(browser.open(m_a->baseUrl() + "/reset?token="));
     EXPECT_NE(browser.waitFor("This reset link is not valid").find("This reset link is not valid"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/store.h"
 
@@ -22,6 +23,7 @@ struct Config {
     std::string resetUrl = "http://127.0.0.1:8765/reset";  // the page the mail links to
     std::string mailFrom = "Gridora <no-reply@localhost>";
     int resetMinutes = 60;
+    int registrationsPerHour = 20;  // new accounts a client address may create
     std::function<int64_t()> clock;  // seconds since the epoch; the system clock when empty
 };
 
@@ -37,6 +39,8 @@ public:
 
     // The tag of a path ("/Score.svc/Rest/devid" -> "devkey"), empty when unknown.
     static std::string_view tagOf(std::string_view path);
+    // Every path of the protocol.
+    static std::vector<std::string_view> paths();
 
     // One request of the given tag from `client` (its address, for the limits).
     Answer handle(std::string_view tag, std::string_view body, const std::string& client);

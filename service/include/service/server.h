@@ -1,24 +1,35 @@
-// The HTTP side: cpp-httplib with TCP_NODELAY, a deep listen queue, keep-alive,
-// the authorisation header on every POST, body limits, JSON answers, and
-// GET /healthz. Other pages are added on http() before run().
+// The service on HTTP: the protocol's POST paths behind the authorisation
+// header, GET /healthz, and whatever pages are routed on http() before run().
+// The transport (deadlines, limits, connection cap, worker pools) is
+// src/http/http_server.h.
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "service/rules.h"
 
 namespace service {
 
+namespace http {
+class HttpServer;
+struct Request;
+struct Response;
+}  // namespace http
+
 class LocalRateLimit;
 
 struct ServerOptions {
-    int threads = 64;          // one per open connection at most
-    bool accessLog = false;    // a line per request on stderr
+    int threads = 0;              // I/O threads; 0: one per core
+    bool accessLog = false;       // a line per request on stderr
     size_t maxBody = 256 * 1024;
+    size_t maxConnections = 20'000;
+    int workers = 16;             // threads for requests that read or write the database
+    int hashWorkers = 0;          // password hashes at once; 0: half the cores
 };
 
 class Server {
@@ -26,24 +37,33 @@ public:
     Server(Rules& rules, ServerOptions options = {});
     ~Server();
 
-    httplib::Server& http() { return m_http; }
+    http::HttpServer& http() { return *m_http; }
 
-    // Binds (port 0 picks a free one); false when the address cannot be used.
+    // Binds and listens (port 0 picks a free one); false when the address cannot be used.
     bool bind(const std::string& host, int port);
-    int port() const { return m_port; }
-    // Serves until stop().
+    int port() const;
+    // Serves until stop() (or SIGTERM after stopOnSignals()) has let the
+    // requests in flight finish.
     bool run();
     void stop();
+    void stopOnSignals();
 
 private:
-    void authorised(const httplib::Request& req, httplib::Response& res, std::string_view tag);
+    http::Response authorised(const http::Request& req, std::string_view tag);
+    bool probe();
+    void probeLoop();
 
     Rules& m_rules;
     ServerOptions m_options;
-    httplib::Server m_http;
-    int m_port = 0;
-    std::atomic<int> m_listenFd{-1};
-    std::unique_ptr<LocalRateLimit> m_authFailures;  // per client address and per user name
+    std::unique_ptr<LocalRateLimit> m_authFailures;  // per client address
+    std::unique_ptr<http::HttpServer> m_http;
+    // /healthz answers from the last probe, so it never waits for the database.
+    std::atomic<bool> m_healthy{false};
+    std::atomic<int64_t> m_lastWriteFailure{0}, m_lastWriteSuccess{0};  // steady ms
+    std::mutex m_probeMutex;
+    std::condition_variable m_probeWake;
+    bool m_probeStop = false;
+    std::thread m_prober;
 };
 
 }  // namespace service

@@ -62,6 +62,9 @@ public:
     virtual ~Store() = default;
 
     virtual bool healthy() = 0;
+    // A write transaction that changes nothing: false when the database
+    // refuses writes (read-only, a full disk, a lost primary).
+    virtual bool takesWrites() = 0;
 
     // Devices and scores.
     virtual void createDevice(const std::string& did, const std::string& game, int64_t now) = 0;
@@ -89,9 +92,12 @@ public:
                                         const std::string& emailKey, const std::string& city,
                                         const std::string& cont, const std::string& passHash) = 0;
     virtual void addResetToken(const std::string& tokenHash, const std::string& pid, int64_t expires) = 0;
-    // Sets the password when the token exists and has not expired; the token is
-    // used up either way. False for an unknown, used or expired token.
-    virtual bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash) = 0;
+    // Sets the password when the token exists and has not expired, and moves
+    // the account, with its devices, to `newPid`, so the old "pid" stops
+    // working; the token is used up either way. False for an unknown, used
+    // or expired token.
+    virtual bool consumeResetToken(const std::string& tokenHash, int64_t now, const std::string& passHash,
+                                   const std::string& newPid) = 0;
 
     // Coins.
     virtual std::optional<int64_t> coins(const std::string& pid) = 0;

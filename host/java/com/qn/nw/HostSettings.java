@@ -1,4 +1,4 @@
-// The service settings as the native side reads them (host/include/host/settings.h):
+// The service settings as the native side reads them (common/include/common/settings.h):
 // "gridora.conf" in the data folder read as bytes (a UTF-8 byte-order mark at
 // the start skipped), "key = value" lines, '#' comment lines, blanks (space,
 // tab, CR) trimmed, the value after the first '=', a later line winning, a

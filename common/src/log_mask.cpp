@@ -2,7 +2,7 @@
 // document; anything else (a cut or damaged answer, a header block) by a
 // tolerant scan over JSON-like text and a pattern for the credential header.
 // A string value that itself holds JSON is decoded, masked and encoded again.
-#include "host/log_mask.h"
+#include "common/log_mask.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdio>
 
-#include "host/utf8.h"
+#include "common/utf8.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // UTF-8 encoding of one code point (the caller has ruled out surrogates).
-#include "host/utf8.h"
+#include "common/utf8.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // The Base64 codec of base64.h.
-#include "host/base64.h"
+#include "common/base64.h"
 
 #include <array>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Parsing gridora.conf and its environment overrides (format in settings.h).
 // Plain C++ with no engine: the service reads its settings with it too.
-#include "host/settings.h"
+#include "common/settings.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
-#include "host/utf8.h"
+#include "common/utf8.h"
 
 namespace host {
 namespace {

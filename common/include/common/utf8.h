@@ -1,7 +1,7 @@
-// UTF-8 encoding of one code point, shared by the JNI string
-// conversion and the log masking (which decodes JSON \u escapes), and the
-// check of one sequence, shared by the log escaping, the settings reader and
-// the online screens' cleaning of outside texts.
+// UTF-8 encoding of one code point, shared by the JNI string conversion and
+// the log masking (which decodes JSON \u escapes), and the check of one
+// sequence, shared by the log escaping, the settings reader, the service's
+// text checks and the online screens' cleaning of outside texts.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,173 @@
+// The HTTP layer of the real binary against what strangers on the internet
+// send: thousands of idle and trickling connections, bodies over the limit
+// in either framing, conflicting lengths, deep nesting. A normal client is
+// served throughout, every bad request gets a clean JSON error, and the
+// process stays up.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <vector>
+
+#include "raw_http.h"
+#include "service_process.h"
+
+namespace service::testing {
+namespace {
+
+std::string head(const std::string& framing) {
+    return std::string("POST /Score.svc/Rest/devid HTTP/1.1\r\nHost: x\r\nVelmorAuth: Basic ") + kCredential + "\r\n" +
+           framing + "\r\n";
+}
+
+std::string chunked(const std::string& body) {
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += 16 * 1024) {
+        const std::string piece = body.substr(at, 16 * 1024);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        out += size + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+struct Folder {
+    Folder() : path(std::filesystem::temp_directory_path() / ("gridora-http-" + randomHex(6))) {
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+TEST(HttpLayer, BadFramingAndHostileBodiesGetCleanErrorsAndTheProcessStays) {
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string());
+    ASSERT_GT(service.port, 0);
+    const std::string game = R"({"game":"gridora"})";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a good request", head("Content-Length: 18\r\n") + game, 200},
+        {"chunked, a good request", head("Transfer-Encoding: chunked\r\n") + chunked(game), 200},
+        {"Content-Length over the limit, refused before the body",
+         head("Content-Length: 1073741824\r\n"), 413},
+        {"chunked over the limit", head("Transfer-Encoding: chunked\r\n") + chunked(std::string(600 * 1024, '[')), 413},
+        {"two different Content-Length headers", head("Content-Length: 18\r\nContent-Length: 19\r\n") + game, 400},
+        {"Content-Length and Transfer-Encoding", head("Content-Length: 18\r\nTransfer-Encoding: chunked\r\n") + game,
+         400},
+        {"Transfer-Encoding and Content-Length", head("Transfer-Encoding: chunked\r\nContent-Length: 18\r\n") + game,
+         400},
+        {"a coding that frames nothing", head("Transfer-Encoding: gzip\r\n") + game, 400},
+        {"a head over the limit", head("X-Filler: " + std::string(64 * 1024, 'a') + "\r\n"), 431},
+        {"arrays nested 200,000 deep", head("Content-Length: 200000\r\n") + std::string(200'000, '['), 400},
+        {"objects nested 40,000 deep",
+         [] {
+             std::string b;
+             for (int i = 0; i < 40'000; ++i) b += R"({"a":)";
+             return head("Content-Length: " + std::to_string(b.size()) + "\r\n") + b;
+         }(),
+         400},
+        {"chunked nesting 250,000 deep", head("Transfer-Encoding: chunked\r\n") + chunked(std::string(250'000, '[')),
+         400},
+        {"not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = exchange(service.port, c.request);
+        EXPECT_EQ(statusOf(answer), c.status) << c.what << ": " << answer.substr(0, 200);
+        rapidjson::Document d;
+        d.Parse(bodyOf(answer).c_str());
+        ASSERT_TRUE(d.IsObject() && d.HasMember("status")) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_STREQ(d["status"].GetString(), c.status == 200 ? "success" : "error") << c.what;
+        ASSERT_TRUE(service.alive()) << c.what;
+    }
+    EXPECT_EQ(statusOf(exchange(service.port, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")), 200);
+}
+
+// Idle connections and ones that send a header line now and then hold no
+// thread: the normal client gets every answer meanwhile, and the service
+// closes the tricklers once their head is overdue (5 s).
+TEST(HttpLayer, IdleAndTricklingConnectionsDoNotStopANormalClient) {
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string());
+    ASSERT_GT(service.port, 0);
+    constexpr int kIdle = 2000, kTrickling = 200;
+    std::vector<int> idle, trickling;
+    for (int i = 0; i < kIdle; ++i)
+        if (const int fd = connectTo(service.port); fd >= 0) idle.push_back(fd);
+    for (int i = 0; i < kTrickling; ++i)
+        if (const int fd = connectTo(service.port); fd >= 0) {
+            ::send(fd, "POST /Score.svc/Rest/devid HTTP/1.1\r\n", 37, MSG_NOSIGNAL);
+            trickling.push_back(fd);
+        }
+    ASSERT_EQ(idle.size(), size_t{kIdle});
+    ASSERT_EQ(trickling.size(), size_t{kTrickling});
+
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        // A header line from each, every half second, for at most 8 s.
+        for (int round = 0; round < 16 && !done; ++round) {
+            for (int fd : trickling) ::send(fd, "X-A: b\r\n", 8, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    httplib::Client client("127.0.0.1", service.port);
+    client.set_read_timeout(5);
+    const httplib::Headers auth{{"VelmorAuth", std::string("Basic ") + kCredential}};
+    int answered = 0;
+    constexpr int kRequests = 60;
+    for (int i = 0; i < kRequests; ++i) {
+        const auto res = client.Post("/Score.svc/Rest/devid", auth, R"({"game":"gridora"})", "application/json");
+        if (res && res->status == 200) ++answered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(answered, kRequests);
+
+    // By now (over 3 s in), wait for the head deadline to pass: every trickler is closed.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    done = true;
+    trickle.join();
+    int closed = 0;
+    for (int fd : trickling) {
+        pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+        char c;
+        if (::poll(&p, 1, 2000) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0) ++closed;
+    }
+    EXPECT_EQ(closed, kTrickling);
+    for (int fd : idle) ::close(fd);
+    for (int fd : trickling) ::close(fd);
+    EXPECT_TRUE(service.alive());
+}
+
+// SIGTERM stops new connections at once, while a request already on its way
+// is still answered; then the process exits by itself, with status 0.
+TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string());
+    ASSERT_GT(service.port, 0);
+    const int fd = connectTo(service.port);
+    ASSERT_GE(fd, 0);
+    const std::string body = R"({"game":"gridora"})";
+    const std::string request = head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+    const size_t split = request.size() - 5;
+    ASSERT_EQ(::send(fd, request.data(), split, MSG_NOSIGNAL), static_cast<ssize_t>(split));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stop([&] { EXPECT_EQ(service.kill(SIGTERM), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(connectTo(service.port), 0);  // no longer accepting
+    ASSERT_EQ(::send(fd, request.data() + split, 5, MSG_NOSIGNAL), 5);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    stop.join();
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace service::testing
