@@ -14,9 +14,10 @@ endfunction()
 # gridora_test(NAME LIBS ...): one GoogleTest binary from tests/NAME/*.cpp,
 # linked against the listed libraries (a subsystem's static library, or
 # gridora_core when the test needs the one shared copy the JVM also loads).
-# FIXTURES names the ctest fixtures its tests need.
+# FIXTURES names the ctest fixtures its tests need; FILTER (a --gtest_filter
+# pattern) keeps only the matching cases as ctest tests.
 function(gridora_test name)
-  cmake_parse_arguments(ARG "" "FIXTURES" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURES;FILTER" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
@@ -37,6 +38,10 @@ function(gridora_test name)
   if(ARG_FIXTURES)
     set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURES})
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+  set(filter "")
+  if(ARG_FILTER)
+    set(filter TEST_FILTER ${ARG_FILTER})
+  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES LABELS ${label} ${fixtures})
 endfunction()

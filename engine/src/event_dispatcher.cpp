@@ -216,16 +216,17 @@ void EventDispatcher::dispatchTouch(Node* root, const TouchEvent& event) {
     // Handlers get a copy that lives through the whole dispatch.
     Touch touch = m.touches[event.id];
     const bool finishing = event.phase == TouchPhase::Ended || event.phase == TouchPhase::Cancelled;
-    std::vector<RecordPtr> claimers;
-    if (finishing) {
-        m.touches.erase(event.id);
-        if (auto c = m.claims.find(event.id); c != m.claims.end()) {
-            claimers = std::move(c->second);
-            m.claims.erase(c);
-        }
-    } else if (auto c = m.claims.find(event.id); c != m.claims.end()) {
-        claimers = c->second;
-    }
+    if (finishing) m.touches.erase(event.id);
+    // Built, not assigned: assigning over an empty vector made the ARM cross
+    // compilers warn of a null dereference inside the standard library.
+    std::vector<RecordPtr> claimers = [&]() -> std::vector<RecordPtr> {
+        auto c = m.claims.find(event.id);
+        if (c == m.claims.end()) return {};
+        if (!finishing) return c->second;
+        std::vector<RecordPtr> taken = std::move(c->second);
+        m.claims.erase(c);
+        return taken;
+    }();
 
     bool swallowed = false;
     if (event.phase == TouchPhase::Began) {

@@ -6,6 +6,12 @@
 
 namespace game {
 
+// RapidJSON's pool allocator can return null when memory runs out and its
+// AddMember writes through that pointer unchecked; GCC's ARM cross compilers
+// inline far enough to see it and warn here. Out of memory ends the program
+// on every platform alike, so that warning is noise in this function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 std::string writeSavedGame(const SavedGame& game) {
     JSONX json;
     auto& alloc = json.allocator();
@@ -29,5 +35,6 @@ std::string writeSavedGame(const SavedGame& game) {
     json.document().AddMember("shapes", shapes, alloc);
     return json.getJSON();
 }
+#pragma GCC diagnostic pop
 
 }  // namespace game

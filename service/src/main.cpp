@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
         else if (arg == "--threads") {
             const std::string v = value();
             char* end = nullptr;
-            options.threads = static_cast<int>(std::strtol(v.c_str(), &end, 10));
-            if (*end || options.threads < 1 || options.threads > 1024) usageError("--threads takes 1 to 1024");
+            // Checked as a long: cut to int first, 2^32 + 1 would pass as 1 where long has 64 bits.
+            const long threads = std::strtol(v.c_str(), &end, 10);
+            if (*end || threads < 1 || threads > 1024) usageError("--threads takes 1 to 1024");
+            options.threads = static_cast<int>(threads);
         } else if (arg == "--access-log") options.accessLog = true;
         else usageError("unknown option " + arg);
     }

@@ -107,7 +107,8 @@ TEST(JsonRead, ArrayMembers) {
         EXPECT_EQ(json::arrayElement(doc, member, 0), nullptr);
     }
     EXPECT_EQ(json::arrayElement(doc, "rows", 3), nullptr);
-    EXPECT_EQ(json::arrayElement(doc, "rows", static_cast<size_t>(1) << 40), nullptr);
+    // Only the top bit set: cut to RapidJSON's 32-bit index on a 64-bit build it would read element 0.
+    EXPECT_EQ(json::arrayElement(doc, "rows", size_t{1} << (std::numeric_limits<size_t>::digits - 1)), nullptr);
     EXPECT_EQ(json::arraySize(doc, "empty"), 0u);
     EXPECT_EQ(json::arraySize(doc, "text"), 0u);
 }

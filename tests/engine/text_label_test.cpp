@@ -212,7 +212,9 @@ TEST_F(TextLabel, TheFitRuleShrinksThenCutsOnOneLine) {
         EXPECT_LE(l->contentSize().width, c.box.width);
         // A box lower than a line at the floor cannot hold it: the only case
         // where the height is not kept.
-        if (c.box.height > c.floor) EXPECT_LE(l->contentSize().height, c.box.height);
+        if (c.box.height > c.floor) {
+            EXPECT_LE(l->contentSize().height, c.box.height);
+        }
         EXPECT_EQ(l->fontSize() < 24.f, c.shrunk) << l->fontSize();
         EXPECT_GE(l->fontSize(), c.floor);
         const std::string& shown = l->shownString();

@@ -88,6 +88,10 @@ TEST(Jsonx, NonFiniteFloatLeavesTheTextOpenAfterItsName) {
     EXPECT_EQ(j.getJSON(), R"({"a":1,"bad":)");
 }
 
+// RapidJSON's unchecked out-of-memory path, seen by the ARM cross compilers
+// (game/src/saved_game_writer.cpp says more).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 TEST(Jsonx, DocumentTakesOtherMemberKinds) {
     JSONX j;
     j.add("k", "v");
@@ -97,6 +101,7 @@ TEST(Jsonx, DocumentTakesOtherMemberKinds) {
     j.document().AddMember("n", 3, j.allocator());
     EXPECT_EQ(j.getJSON(), R"({"k":"v","grid":[1,2],"n":3})");
 }
+#pragma GCC diagnostic pop
 
 TEST(Jsonx, CopiesNamesAndValues) {
     JSONX j;
