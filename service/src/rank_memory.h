@@ -1,0 +1,74 @@
+// An instance's copy of the leaderboards: per game the devices it has seen
+// (with the name, city, country and public id the lists show) and per game
+// and period one RankIndex. Filled from the best-score table a board at a
+// time and kept current by the change log's entries. Plain data, no locks:
+// LiveRanks guards it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "rank_index.h"
+#include "service/store.h"
+
+namespace service {
+
+// One change-log row: a score reached (or, without `scr`, new shown details).
+struct LogEntry {
+    int64_t order = 0;  // the log id: equal scores keep this order
+    std::string game, did;
+    int64_t ver = 0;  // the device's version: shown details apply only when newer
+    std::optional<double> scr;
+    int64_t at = 0;  // when it was posted; its periods follow from it
+    std::string name, city, cont, publicId;
+};
+
+// One row of the best-score table with its device's details.
+struct BoardRow {
+    std::string did;
+    double scr = 0;
+    int64_t order = 0;
+    int64_t ver = 0;
+    std::string name, city, cont, publicId;
+};
+
+class RankMemory {
+public:
+    bool empty() const { return m_boards == 0; }
+    bool has(const std::string& game, const std::string& period) const;
+    // Replaces one board. A new day or week drops that game's older ones of
+    // the same kind (asked again, they load again).
+    void install(const std::string& game, const std::string& period, const std::vector<BoardRow>& rows);
+    // Offers the entry to every loaded board of its game and periods.
+    void apply(const LogEntry& entry);
+    void clear();
+
+    // As Store::scoreList; the board must be loaded.
+    ScoreList list(const ListQuery& query) const;
+    std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) const;
+
+private:
+    struct Device {
+        std::string did, name, city, cont, publicId;
+        int64_t ver = -1;
+    };
+    struct Game {
+        std::unordered_map<std::string, RankIndex::Member> members;
+        std::vector<Device> devices;
+        std::map<std::string, RankIndex> boards;  // by period key
+    };
+    RankIndex::Member member(Game& game, const std::string& did);
+    static void describe(Device& device, int64_t ver, const std::string& name, const std::string& city,
+                         const std::string& cont, const std::string& publicId);
+    const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
+    static ScoreRow row(const Game& game, const RankIndex& board, RankIndex::Member m);
+
+    std::unordered_map<std::string, Game> m_games;
+    size_t m_boards = 0;
+};
+
+}  // namespace service
