@@ -22,6 +22,7 @@
 #include "sql_store.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -169,6 +170,36 @@ const std::string& bestUpsert(size_t periods) {
     return byCount[periods];
 }
 
+// PostgreSQL runs the whole score write as one statement on its own, one
+// round trip: the device row first (its lock orders two writes for one
+// device), then the log entry from its RETURNING, then the best scores from
+// the entry's. $1 name, $2 city, $3 cont, $4 did, $5 game, $6 score,
+// $7 time, $8 wall clock, $9 the backup (when kept), then the periods.
+const std::string& pgScoreWrite(size_t periods, bool backup) {
+    static const auto build = [](size_t n, bool withBackup) {
+        const size_t first = withBackup ? 10 : 9;
+        std::string q = "WITH d AS (UPDATE devices SET name = $1, city = $2, cont = $3, ver = ver + 1";
+        if (withBackup) q += ", backup = $9, backup_at = $7";
+        q += " WHERE did = $4 AND game = $5 RETURNING did, ver, pid),"
+             " l AS (INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
+             " SELECT $5::text, d.did, d.ver, $6::double precision, $7::bigint, $1::text, $2::text, $3::text,"
+             " COALESCE((SELECT a.public_id FROM accounts a WHERE a.pid = d.pid), ''), $8::bigint FROM d RETURNING id),"
+             " b AS (INSERT INTO best (game, period, did, scr, at, seq)"
+             " SELECT $5::text, p.period, $4::text, $6::double precision, $7::bigint, l.id FROM l CROSS JOIN (VALUES ";
+        for (size_t i = 0; i < n; ++i) q += (i ? ", ($" : "($") + std::to_string(first + i) + "::text)";
+        return q + ") AS p(period) ON CONFLICT (game, period, did) DO UPDATE SET scr = excluded.scr,"
+                   " at = excluded.at, seq = excluded.seq WHERE excluded.scr > best.scr)"
+                   " SELECT id FROM l";
+    };
+    static const std::vector<std::array<std::string, 2>> byCount = [&] {
+        std::vector<std::array<std::string, 2>> list(8);
+        for (size_t n = 1; n < list.size(); ++n) list[n] = {build(n, false), build(n, true)};
+        return list;
+    }();
+    if (periods == 0 || periods >= byCount.size()) throw sql::Error("a score counts in 1 to 7 periods");
+    return byCount[periods][backup ? 1 : 0];
+}
+
 constexpr const char* kLogInsert =
     "INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id";
@@ -262,21 +293,38 @@ void SqlStore::createDevice(const std::string& did, const std::string& game, int
     });
 }
 
-// Three statements: the device row (its lock, its version, its account's
-// public id), the log entry, and the best scores of every period at once.
+// SQLite: three statements in one transaction, the device row (its version,
+// its account), the log entry, and the best scores of every period at once.
 bool SqlStore::recordScore(const ScoreWrite& w) {
     Lease c(*this);
+    if (m_postgres) {
+        std::vector<Value> params{w.name, w.city, w.cont, w.did, w.game, w.scr, w.now, wallClock()};
+        if (w.backup) params.emplace_back(*w.backup);
+        for (const std::string& period : w.periods) params.emplace_back(period);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                const bool recorded = !c->exec(pgScoreWrite(w.periods.size(), w.backup.has_value()), params).empty();
+                if (recorded) trimLog();
+                return recorded;
+            } catch (const sql::Error& e) {
+                if (!e.busy() || attempt >= kRetries) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt));
+            }
+        }
+    }
     const bool recorded = inTransaction(*c, [&](Connection& tx) {
         const auto found =
             w.backup ? tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, backup = $4, backup_at = $5,"
-                               " ver = ver + 1 WHERE did = $6 AND game = $7 RETURNING ver, pid",
+                               " ver = ver + 1 WHERE did = $6 AND game = $7 RETURNING ver,"
+                               " COALESCE((SELECT public_id FROM accounts WHERE accounts.pid = devices.pid), '')",
                                {w.name, w.city, w.cont, *w.backup, w.now, w.did, w.game})
                      : tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, ver = ver + 1"
-                               " WHERE did = $4 AND game = $5 RETURNING ver, pid",
+                               " WHERE did = $4 AND game = $5 RETURNING ver,"
+                               " COALESCE((SELECT public_id FROM accounts WHERE accounts.pid = devices.pid), '')",
                                {w.name, w.city, w.cont, w.did, w.game});
         if (found.empty()) return false;
         const int64_t seq = tx.exec(kLogInsert, {w.game, w.did, found[0].integer(0), w.scr, w.now, w.name, w.city,
-                                                 w.cont, publicIdOf(tx, found[0]), wallClock()})[0]
+                                                 w.cont, found[0].text(1), wallClock()})[0]
                                 .integer(0);
         std::vector<Value> params{w.game, w.did, w.scr, w.now, seq};
         for (const std::string& period : w.periods) params.emplace_back(period);
@@ -318,12 +366,6 @@ ScoreList SqlStore::scoreList(const ListQuery& q) { return m_ranks->list(q); }
 
 std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string& period, const std::string& did) {
     return m_ranks->rank(game, period, did);
-}
-
-std::string SqlStore::publicIdOf(Connection& c, const sql::Row& device) {
-    if (device.isNull(1)) return {};
-    const auto rows = c.exec("SELECT public_id FROM accounts WHERE pid = $1", {device.text(1)});
-    return rows.empty() ? std::string() : rows[0].text(0);
 }
 
 // One snapshot for the position and every chunk of rows, so that the board

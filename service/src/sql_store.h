@@ -56,7 +56,6 @@ private:
     void release(std::unique_ptr<sql::Connection> connection);
     void migrate();
     std::optional<Account> accountWhere(const char* sql, const std::string& key);
-    static std::string publicIdOf(sql::Connection& c, const sql::Row& device);
     LiveRanks::Board loadBoard(const std::string& game, const std::string& period);
     LiveRanks::Changes readLog(int64_t cursor);
     void trimLog();

@@ -2,8 +2,17 @@
 // statement prepared once per connection. Writing transactions begin
 // IMMEDIATE, so a writer takes the write lock first and never has to give up
 // halfway; readers never wait for writers.
+//
+// Durability: a writing transaction returns from commit() only once the log
+// holding it is on disk, which is what synchronous=FULL buys. FULL would sync
+// inside COMMIT, under the write lock, one sync per write; here COMMIT only
+// appends (synchronous=NORMAL) and the sync runs after the lock is given
+// back, one for every write that committed meanwhile (group commit).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,9 +45,47 @@ std::string toSqliteParams(std::string_view sql) {
     return out;
 }
 
+// One fsync of the write-ahead log for all the commits before it began.
+class LogSync {
+public:
+    ~LogSync() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // After a commit on `db`: returns once a sync that began after it is done.
+    void wait(sqlite3* db) {
+        std::unique_lock lock(m_mutex);
+        const uint64_t mine = ++m_commits;
+        while (m_synced < mine) {
+            if (m_syncing) {
+                m_done.wait(lock);
+                continue;
+            }
+            m_syncing = true;
+            const uint64_t upto = m_commits;
+            if (m_fd < 0) m_fd = ::open(sqlite3_filename_wal(sqlite3_db_filename(db, "main")), O_RDWR | O_CLOEXEC);
+            const int fd = m_fd;
+            lock.unlock();
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            lock.lock();
+            m_syncing = false;
+            m_done.notify_all();
+            if (!synced) throw Error("cannot sync the database's write-ahead log");
+            m_synced = std::max(m_synced, upto);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    uint64_t m_commits = 0, m_synced = 0;
+    bool m_syncing = false;
+    int m_fd = -1;  // the log file stays while any connection is open, and the database keeps one
+};
+
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(const std::string& path, std::mutex& writer) : m_writer(writer) {
+    SqliteConnection(const std::string& path, std::mutex& writer, LogSync& sync) : m_writer(writer), m_sync(sync) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -48,9 +95,8 @@ public:
         }
         try {
             sqlite3_busy_timeout(m_db, 5000);
-            // WAL: a commit is one append; after a crash of the process every
-            // committed transaction is there. NORMAL syncs at checkpoints only, which
-            // a power cut (not a crash) can undo for the last commits.
+            // WAL: a commit is one append; NORMAL syncs only at checkpoints, and
+            // commit() syncs the log for the writes it answers (LogSync).
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=NORMAL");
             // Checkpoints (copying the log back into the file, with an fsync) run
@@ -118,6 +164,7 @@ public:
     void commit() override {
         run("COMMIT");
         if (m_writing) m_writing.unlock();
+        m_sync.wait(m_db);
     }
     void rollback() override {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -170,6 +217,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::mutex& m_writer;
+    LogSync& m_sync;
     std::unique_lock<std::mutex> m_writing;
     // Looked up by the caller's text without copying it.
     struct Hash {
@@ -192,7 +240,9 @@ public:
         m_wake.notify_all();
         if (m_checkpoints.joinable()) m_checkpoints.join();
     }
-    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path, m_writer); }
+    std::unique_ptr<Connection> connect() override {
+        return std::make_unique<SqliteConnection>(m_path, m_writer, m_sync);
+    }
     std::string engine() const override { return "sqlite"; }
 
 private:
@@ -225,6 +275,7 @@ private:
 
     std::string m_path;
     std::mutex m_writer;
+    LogSync m_sync;
     std::mutex m_stopMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
