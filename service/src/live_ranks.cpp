@@ -15,7 +15,10 @@ template <typename F>
 auto LiveRanks::answer(const std::string& game, const std::string& period, F&& f) {
     for (int attempt = 0;; ++attempt) {
         refresh();
-        ensure(game, period);
+        if (!ensure(game, period)) {
+            static const RankMemory nothing;
+            return f(nothing);
+        }
         std::shared_lock lock(m_mutex);
         if (m_memory.has(game, period)) return f(m_memory);
         if (attempt == 3) throw sql::Error("the leaderboard kept reloading", true);
@@ -30,22 +33,27 @@ std::optional<int64_t> LiveRanks::rank(const std::string& game, const std::strin
     return answer(game, period, [&](const RankMemory& m) { return m.rank(game, period, did); });
 }
 
-void LiveRanks::ensure(const std::string& game, const std::string& period) {
+bool LiveRanks::ensure(const std::string& game, const std::string& period) {
     {
         std::shared_lock lock(m_mutex);
-        if (m_memory.has(game, period)) return;
+        if (m_memory.has(game, period)) return true;
     }
     std::lock_guard loading(m_loadMutex);
     {
         std::shared_lock lock(m_mutex);
-        if (m_memory.has(game, period)) return;
+        if (m_memory.has(game, period)) return true;
     }
     // Read without holding the memory: other boards keep answering meanwhile.
     Board board = m_source.load(game, period);
+    // An empty board is not kept: any game key can be asked for, and the
+    // first score of one is read with the board on the next request.
+    if (board.rows.empty()) return false;
     std::unique_lock lock(m_mutex);
+    if (m_memory.boards() >= kMaxBoards) m_memory.clear();
     m_cursor = m_memory.empty() ? board.position : std::min(m_cursor, board.position);
     m_memory.install(game, period, board.rows);
     ++m_generation;
+    return true;
 }
 
 void LiveRanks::refresh() {

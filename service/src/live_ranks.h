@@ -47,9 +47,14 @@ public:
 private:
     template <typename F>
     auto answer(const std::string& game, const std::string& period, F&& f);
-    void ensure(const std::string& game, const std::string& period);
+    // False when the board has no rows (then it is not kept).
+    bool ensure(const std::string& game, const std::string& period);
     void refresh();
     void readOnce();
+
+    // Boards kept at most (games × three periods); past it the memory starts
+    // afresh. Real traffic asks for a handful.
+    static constexpr size_t kMaxBoards = 1024;
 
     Source m_source;
 

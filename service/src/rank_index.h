@@ -1,6 +1,6 @@
-// The best scores of one leaderboard (a game in one period) as an
-// order-statistic tree: a member's rank, the top rows in order and the rows
-// just ahead of a member, each in O(log n + rows). Knows nothing of devices,
+// The best scores of one leaderboard (a game in one period), kept in order
+// with counts: a member's rank, the top rows in order and the rows just
+// ahead of a member, each in O(log n + rows). Knows nothing of devices,
 // periods or the database: members are small integers the caller assigns.
 //
 // Order: higher score first; of equal scores the one reached first (lower
@@ -20,13 +20,23 @@ class RankIndex {
 public:
     using Member = uint32_t;
 
-    RankIndex();
+    // Keys are kept in sorted blocks of about this many (small ones in tests).
+    explicit RankIndex(size_t blockSize = 512);
     ~RankIndex();
     RankIndex(RankIndex&&) noexcept;
     RankIndex& operator=(RankIndex&&) noexcept;
 
     // True when the score became the member's best.
     bool offer(Member member, double scr, int64_t order);
+
+    struct Score {
+        Member member;
+        double scr;
+        int64_t order;
+    };
+    // Offers many at once; into an empty index, as fast as a load from the
+    // database needs (one sort, no insert one by one).
+    void offerAll(std::vector<Score> scores);
 
     std::optional<double> best(Member member) const;
     // 1 + the members with a strictly better score; none without a score.
@@ -40,8 +50,8 @@ public:
     std::vector<Member> ahead(Member member, size_t count) const;
 
 private:
-    struct Tree;
-    std::unique_ptr<Tree> m_tree;
+    struct Blocks;
+    std::unique_ptr<Blocks> m_blocks;
 };
 
 }  // namespace service

@@ -38,12 +38,17 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
             }
         }
     }
-    RankIndex board;
+    game.members.reserve(game.members.size() + rows.size());
+    game.devices.reserve(game.devices.size() + rows.size());
+    std::vector<RankIndex::Score> scores;
+    scores.reserve(rows.size());
     for (const BoardRow& r : rows) {
         const RankIndex::Member m = member(game, r.did);
         describe(game.devices[m], r.ver, r.name, r.city, r.cont, r.publicId);
-        board.offer(m, r.scr, r.order);
+        scores.push_back({m, r.scr, r.order});
     }
+    RankIndex board;
+    board.offerAll(std::move(scores));
     const auto [it, added] = game.boards.insert_or_assign(period, std::move(board));
     if (added) ++m_boards;
 }

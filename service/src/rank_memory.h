@@ -39,6 +39,7 @@ struct BoardRow {
 class RankMemory {
 public:
     bool empty() const { return m_boards == 0; }
+    size_t boards() const { return m_boards; }
     bool has(const std::string& game, const std::string& period) const;
     // Replaces one board. A new day or week drops that game's older ones of
     // the same kind (asked again, they load again).

@@ -74,40 +74,53 @@ private:
     std::map<std::string, std::pair<int64_t, std::string>> m_shown;
 };
 
+// Small blocks split and empty often; the default ones hold everything in a few.
 TEST(RankIndex, MatchesASortedListWithTies) {
-    std::mt19937 rng(5);
-    RankIndex index;
-    std::map<RankIndex::Member, Kept> best;
-    for (int64_t order = 1; order <= 3000; ++order) {
-        const auto m = static_cast<RankIndex::Member>(rng() % 400);
-        const double scr = static_cast<double>(rng() % 60);  // few values: many ties
-        const bool better = !best.count(m) || scr > best[m].scr;
-        EXPECT_EQ(index.offer(m, scr, order), better);
-        if (better) best[m] = {scr, order};
-        EXPECT_FALSE(index.offer(m, scr, order));  // the same entry again changes nothing
+    for (const size_t blockSize : {size_t{3}, size_t{512}}) {
+        std::mt19937 rng(5);
+        RankIndex index(blockSize);
+        std::map<RankIndex::Member, Kept> best;
+        // Half the members arrive in one load, the rest one by one.
+        std::vector<RankIndex::Score> load;
+        for (int64_t order = 1; order <= 600; ++order) {
+            const auto m = static_cast<RankIndex::Member>(rng() % 400);
+            const double scr = static_cast<double>(rng() % 60);
+            load.push_back({m, scr, order});
+            if (!best.count(m) || scr > best[m].scr) best[m] = {scr, order};
+        }
+        index.offerAll(load);
+        for (int64_t order = 601; order <= 4000; ++order) {
+            const auto m = static_cast<RankIndex::Member>(rng() % 700);
+            const double scr = static_cast<double>(rng() % 60);  // few values: many ties
+            const bool better = !best.count(m) || scr > best[m].scr;
+            EXPECT_EQ(index.offer(m, scr, order), better);
+            if (better) best[m] = {scr, order};
+            EXPECT_FALSE(index.offer(m, scr, order));  // the same entry again changes nothing
+        }
+        std::vector<RankIndex::Member> sorted;
+        for (const auto& [m, k] : best) sorted.push_back(m);
+        std::sort(sorted.begin(), sorted.end(), [&](auto a, auto b) {
+            return best[a].scr != best[b].scr ? best[a].scr > best[b].scr : best[a].order < best[b].order;
+        });
+        ASSERT_EQ(index.size(), sorted.size());
+        for (size_t n : {size_t{0}, size_t{1}, size_t{10}, size_t{100}, sorted.size(), sorted.size() + 5}) {
+            const size_t take = std::min(n, sorted.size());
+            EXPECT_EQ(index.top(n, false), std::vector(sorted.begin(), sorted.begin() + static_cast<long>(take)));
+            EXPECT_EQ(index.top(n, true), std::vector(sorted.rbegin(), sorted.rbegin() + static_cast<long>(take)));
+        }
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const RankIndex::Member m = sorted[i];
+            const auto better =
+                std::count_if(sorted.begin(), sorted.end(), [&](auto o) { return best[o].scr > best[m].scr; });
+            EXPECT_EQ(index.rank(m), better + 1);
+            const auto ahead = index.ahead(m, 7);
+            const auto from = static_cast<long>(better - std::min<long>(better, 7));
+            EXPECT_EQ(ahead, std::vector(sorted.begin() + from, sorted.begin() + better)) << i;
+        }
+        // Without a score: no rank, and the lowest rows, best first.
+        EXPECT_EQ(index.rank(9999), std::nullopt);
+        EXPECT_EQ(index.ahead(9999, 3), std::vector(sorted.end() - 3, sorted.end()));
     }
-    std::vector<RankIndex::Member> sorted;
-    for (const auto& [m, k] : best) sorted.push_back(m);
-    std::sort(sorted.begin(), sorted.end(), [&](auto a, auto b) {
-        return best[a].scr != best[b].scr ? best[a].scr > best[b].scr : best[a].order < best[b].order;
-    });
-    ASSERT_EQ(index.size(), sorted.size());
-    for (size_t n : {size_t{0}, size_t{1}, size_t{10}, size_t{100}, sorted.size(), sorted.size() + 5}) {
-        const size_t take = std::min(n, sorted.size());
-        EXPECT_EQ(index.top(n, false), std::vector(sorted.begin(), sorted.begin() + static_cast<long>(take)));
-        EXPECT_EQ(index.top(n, true), std::vector(sorted.rbegin(), sorted.rbegin() + static_cast<long>(take)));
-    }
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const RankIndex::Member m = sorted[i];
-        const auto better = std::count_if(sorted.begin(), sorted.end(), [&](auto o) { return best[o].scr > best[m].scr; });
-        EXPECT_EQ(index.rank(m), better + 1);
-        const auto ahead = index.ahead(m, 7);
-        const auto from = static_cast<long>(better - std::min<long>(better, 7));
-        EXPECT_EQ(ahead, std::vector(sorted.begin() + from, sorted.begin() + better)) << i;
-    }
-    // Without a score: no rank, and the lowest rows, best first.
-    EXPECT_EQ(index.rank(9999), std::nullopt);
-    EXPECT_EQ(index.ahead(9999, 3), std::vector(sorted.end() - 3, sorted.end()));
 }
 
 // A log of scores over four days around a week's end, with renames.
