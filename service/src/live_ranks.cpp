@@ -51,7 +51,7 @@ bool LiveRanks::ensure(const std::string& game, const std::string& period) {
     std::unique_lock lock(m_mutex);
     if (m_memory.boards() >= kMaxBoards) m_memory.clear();
     m_cursor = m_memory.empty() ? board.position : std::min(m_cursor, board.position);
-    m_memory.install(game, period, board.rows);
+    m_memory.install(game, period, std::move(board.rows));
     ++m_generation;
     return true;
 }

@@ -25,7 +25,7 @@ void RankMemory::describe(Device& device, int64_t ver, const std::string& name, 
     device.publicId = publicId;
 }
 
-void RankMemory::install(const std::string& gameKey, const std::string& period, const std::vector<BoardRow>& rows) {
+void RankMemory::install(const std::string& gameKey, const std::string& period, std::vector<BoardRow> rows) {
     Game& game = m_games[gameKey];
     if (period != "all") {
         // Keys of one kind sort by date ("d2026-12-21", "w2026-W52").
@@ -42,9 +42,16 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
     game.devices.reserve(game.devices.size() + rows.size());
     std::vector<RankIndex::Score> scores;
     scores.reserve(rows.size());
-    for (const BoardRow& r : rows) {
+    for (BoardRow& r : rows) {
         const RankIndex::Member m = member(game, r.did);
-        describe(game.devices[m], r.ver, r.name, r.city, r.cont, r.publicId);
+        Device& d = game.devices[m];
+        if (r.ver > d.ver) {
+            d.ver = r.ver;
+            d.name = std::move(r.name);
+            d.city = std::move(r.city);
+            d.cont = std::move(r.cont);
+            d.publicId = std::move(r.publicId);
+        }
         scores.push_back({m, r.scr, r.order});
     }
     RankIndex board;

@@ -43,7 +43,7 @@ public:
     bool has(const std::string& game, const std::string& period) const;
     // Replaces one board. A new day or week drops that game's older ones of
     // the same kind (asked again, they load again).
-    void install(const std::string& game, const std::string& period, const std::vector<BoardRow>& rows);
+    void install(const std::string& game, const std::string& period, std::vector<BoardRow> rows);
     // Offers the entry to every loaded board of its game and periods.
     void apply(const LogEntry& entry);
     void clear();

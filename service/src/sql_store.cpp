@@ -382,17 +382,23 @@ LiveRanks::Board SqlStore::loadBoard(const std::string& game, const std::string&
                 .integer(0);
         std::string after;
         for (;;) {
-            const auto rows = c->exec(
+            auto rows = c->exec(
                 "SELECT b.did, b.scr, b.seq, d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM best b"
                 " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
                 " WHERE b.game = $1 AND b.period = $2 AND b.did > $3 ORDER BY b.did LIMIT $4",
                 {game, period, after, kLoadChunk});
-            for (const sql::Row& r : rows)
-                board.rows.push_back(BoardRow{.did = r.text(0), .scr = r.real(1), .order = r.integer(2),
-                                              .ver = r.integer(3), .name = r.text(4), .city = r.text(5),
-                                              .cont = r.text(6), .publicId = r.text(7)});
-            if (rows.size() < static_cast<size_t>(kLoadChunk)) break;
+            if (rows.empty()) break;
             after = rows.back().text(0);
+            // The texts move out of the rows: a million boards rows are a million of each.
+            auto take = [](sql::Row& r, size_t i) {
+                auto* s = std::get_if<std::string>(&r.columns[i]);
+                return s ? std::move(*s) : r.text(i);
+            };
+            for (sql::Row& r : rows)
+                board.rows.push_back(BoardRow{.did = take(r, 0), .scr = r.real(1), .order = r.integer(2),
+                                              .ver = r.integer(3), .name = take(r, 4), .city = take(r, 5),
+                                              .cont = take(r, 6), .publicId = take(r, 7)});
+            if (rows.size() < static_cast<size_t>(kLoadChunk)) break;
         }
         c->exec("COMMIT", {});
         return board;
