@@ -39,19 +39,24 @@ bool LiveRanks::ensure(const std::string& game, const std::string& period) {
         if (m_memory.has(game, period)) return true;
     }
     std::lock_guard loading(m_loadMutex);
+    bool known = false;
     {
         std::shared_lock lock(m_mutex);
         if (m_memory.has(game, period)) return true;
+        known = m_memory.hasGame(game);
     }
-    // Read without holding the memory: other boards keep answering meanwhile.
-    Board board = m_source.load(game, period);
+    // Read and built without holding the memory: other boards keep answering.
+    RankMemory::Load load;
+    const int64_t position = m_source.load(game, period, [&](std::vector<BoardRow>& rows) { load.add(rows); });
     // An empty board is not kept: any game key can be asked for, and the
     // first score of one is read with the board on the next request.
-    if (board.rows.empty()) return false;
+    if (load.empty()) return false;
+    // Only loads add games, one at a time: a game missing now is missing at the install.
+    if (!known) load.finish();
     std::unique_lock lock(m_mutex);
     if (m_memory.boards() >= kMaxBoards) m_memory.clear();
-    m_cursor = m_memory.empty() ? board.position : std::min(m_cursor, board.position);
-    m_memory.install(game, period, std::move(board.rows));
+    m_cursor = m_memory.empty() ? position : std::min(m_cursor, position);
+    m_memory.install(game, period, std::move(load));
     ++m_generation;
     return true;
 }

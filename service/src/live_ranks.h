@@ -25,17 +25,16 @@ namespace service {
 
 class LiveRanks {
 public:
-    struct Board {
-        std::vector<BoardRow> rows;
-        int64_t position = 0;  // the log position the rows' snapshot stands at
-    };
+    // Hands one chunk of a board's rows on; takes their texts.
+    using Chunk = std::function<void(std::vector<BoardRow>& rows)>;
     struct Changes {
         std::vector<LogEntry> entries;
         int64_t next = 0;   // the cursor after applying them
         bool lost = false;  // the log was trimmed past the cursor: start again
     };
     struct Source {
-        std::function<Board(const std::string& game, const std::string& period)> load;
+        // Reads a board's rows in chunks; returns the log position their snapshot stands at.
+        std::function<int64_t(const std::string& game, const std::string& period, const Chunk& chunk)> load;
         std::function<Changes(int64_t cursor)> read;
     };
 

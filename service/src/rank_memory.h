@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,12 +40,39 @@ struct BoardRow {
 };
 
 class RankMemory {
+    struct Game;
+
 public:
+    RankMemory();
+    ~RankMemory();
+
+    // One board read from the database chunk by chunk, outside the memory
+    // (and its lock), then installed at once.
+    class Load {
+    public:
+        Load();
+        ~Load();
+        Load(Load&&) noexcept;
+        void add(std::vector<BoardRow>& rows);  // takes the rows' texts
+        bool empty() const;
+        // Builds the board here, for a game the memory does not hold yet:
+        // then installing it moves it in.
+        void finish();
+
+    private:
+        friend class RankMemory;
+        std::unique_ptr<Game> m_game;  // numbers its devices itself
+        std::vector<RankIndex::Score> m_scores;
+        std::optional<RankIndex> m_board;
+    };
+
     bool empty() const { return m_boards == 0; }
     size_t boards() const { return m_boards; }
     bool has(const std::string& game, const std::string& period) const;
+    bool hasGame(const std::string& game) const { return m_games.count(game) > 0; }
     // Replaces one board. A new day or week drops that game's older ones of
     // the same kind (asked again, they load again).
+    void install(const std::string& game, const std::string& period, Load load);
     void install(const std::string& game, const std::string& period, std::vector<BoardRow> rows);
     // Offers the entry to every loaded board of its game and periods.
     void apply(const LogEntry& entry);
@@ -58,13 +88,16 @@ private:
         int64_t ver = -1;
     };
     struct Game {
-        std::unordered_map<std::string, RankIndex::Member> members;
-        std::vector<Device> devices;
+        // Keys view the devices' own `did`: a deque never moves its elements.
+        std::unordered_map<std::string_view, RankIndex::Member> members;
+        std::deque<Device> devices;
         std::map<std::string, RankIndex> boards;  // by period key
     };
-    RankIndex::Member member(Game& game, const std::string& did);
-    static void describe(Device& device, int64_t ver, const std::string& name, const std::string& city,
-                         const std::string& cont, const std::string& publicId);
+    static RankIndex::Member member(Game& game, std::string&& did);
+    static RankIndex::Member member(Game& game, const std::string& did);
+    static void describe(Device& device, int64_t ver, std::string&& name, std::string&& city, std::string&& cont,
+                         std::string&& publicId);
+    void dropOlder(Game& game, const std::string& period);
     const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
     static ScoreRow row(const Game& game, const RankIndex& board, RankIndex::Member m);
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "live_ranks.h"
@@ -227,7 +228,9 @@ SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
     : m_db(std::move(db)), m_postgres(m_db->engine() == "postgresql") {
     migrate();
     m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
-        .load = [this](const std::string& game, const std::string& period) { return loadBoard(game, period); },
+        .load = [this](const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
+            return loadBoard(game, period, chunk);
+        },
         .read = [this](int64_t cursor) { return readLog(cursor); },
     });
 }
@@ -369,40 +372,50 @@ std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string
 }
 
 // One snapshot for the position and every chunk of rows, so that the board
-// is exactly the log up to that position.
-LiveRanks::Board SqlStore::loadBoard(const std::string& game, const std::string& period) {
+// is exactly the log up to that position. The next chunk is read while the
+// caller builds from this one.
+int64_t SqlStore::loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
     Lease c(*this);
     c->exec("BEGIN", {});
+    std::future<sql::Rows> next;
     try {
-        LiveRanks::Board board;
-        board.position =
+        const int64_t position =
             c->exec(m_postgres ? "SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint"
                                : "SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)",
                     {})[0]
                 .integer(0);
-        std::string after;
-        for (;;) {
-            auto rows = c->exec(
+        auto fetch = [&c, &game, &period](std::string after) {
+            return c->exec(
                 "SELECT b.did, b.scr, b.seq, d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM best b"
                 " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
                 " WHERE b.game = $1 AND b.period = $2 AND b.did > $3 ORDER BY b.did LIMIT $4",
-                {game, period, after, kLoadChunk});
-            if (rows.empty()) break;
-            after = rows.back().text(0);
-            // The texts move out of the rows: a million boards rows are a million of each.
-            auto take = [](sql::Row& r, size_t i) {
-                auto* s = std::get_if<std::string>(&r.columns[i]);
-                return s ? std::move(*s) : r.text(i);
-            };
+                {game, period, std::move(after), kLoadChunk});
+        };
+        // The texts move out of the rows: a board of a million rows is a million of each.
+        auto take = [](sql::Row& r, size_t i) {
+            auto* s = std::get_if<std::string>(&r.columns[i]);
+            return s ? std::move(*s) : r.text(i);
+        };
+        sql::Rows rows = fetch("");
+        std::vector<BoardRow> built;
+        while (!rows.empty()) {
+            const bool last = rows.size() < static_cast<size_t>(kLoadChunk);
+            // The connection passes to the reading thread and back: one user at a time.
+            if (!last) next = std::async(std::launch::async, fetch, rows.back().text(0));
+            built.clear();
+            built.reserve(rows.size());
             for (sql::Row& r : rows)
-                board.rows.push_back(BoardRow{.did = take(r, 0), .scr = r.real(1), .order = r.integer(2),
-                                              .ver = r.integer(3), .name = take(r, 4), .city = take(r, 5),
-                                              .cont = take(r, 6), .publicId = take(r, 7)});
-            if (rows.size() < static_cast<size_t>(kLoadChunk)) break;
+                built.push_back(BoardRow{.did = take(r, 0), .scr = r.real(1), .order = r.integer(2),
+                                         .ver = r.integer(3), .name = take(r, 4), .city = take(r, 5),
+                                         .cont = take(r, 6), .publicId = take(r, 7)});
+            chunk(built);
+            if (last) break;
+            rows = next.get();
         }
         c->exec("COMMIT", {});
-        return board;
+        return position;
     } catch (...) {
+        if (next.valid()) next.wait();
         c->rollback();
         throw;
     }

@@ -56,7 +56,7 @@ private:
     void release(std::unique_ptr<sql::Connection> connection);
     void migrate();
     std::optional<Account> accountWhere(const char* sql, const std::string& key);
-    LiveRanks::Board loadBoard(const std::string& game, const std::string& period);
+    int64_t loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk);
     LiveRanks::Changes readLog(int64_t cursor);
     void trimLog();
 

@@ -207,7 +207,7 @@ TEST(RankMemory, PeriodsRollOverAtTheUtcBoundary) {
     RankMemory memory;
     const int64_t lastSecond = 1798415999;  // Sun 2026-12-27 23:59:59 UTC
     for (int64_t at : {lastSecond, lastSecond + 1})
-        for (const std::string& p : periodsAt(at)) memory.install("g", p, {});
+        for (const std::string& p : periodsAt(at)) memory.install("g", p, std::vector<BoardRow>{});
     LogEntry before{.order = 1, .game = "g", .did = "a", .ver = 1, .scr = 50, .at = lastSecond, .name = "a"};
     LogEntry after{.order = 2, .game = "g", .did = "b", .ver = 1, .scr = 10, .at = lastSecond + 1, .name = "b"};
     memory.apply(before);
