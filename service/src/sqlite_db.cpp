@@ -83,9 +83,10 @@ private:
     int m_fd = -1;  // the log file stays while any connection is open, and the database keeps one
 };
 
-class SqliteConnection final : public Connection {
+// One open SQLite connection and its prepared statements.
+class Handle {
 public:
-    SqliteConnection(const std::string& path, std::mutex& writer, LogSync& sync) : m_writer(writer), m_sync(sync) {
+    explicit Handle(const std::string& path) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -110,12 +111,16 @@ public:
         }
     }
 
-    ~SqliteConnection() override {
+    ~Handle() {
         for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
         sqlite3_close(m_db);
     }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
 
-    Rows exec(std::string_view sql, std::span<const Value> params) override {
+    sqlite3* db() const { return m_db; }
+
+    Rows exec(std::string_view sql, std::span<const Value> params) {
         sqlite3_stmt* stmt = prepare(sql);
         struct Reset {
             sqlite3_stmt* s;
@@ -149,41 +154,12 @@ public:
         return rows;
     }
 
-    // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
-    // in steps of up to 100 ms, which under load is the whole latency. Other
-    // processes on the same file still meet the busy time-out.
-    void begin() override {
-        m_writing = std::unique_lock(m_writer);
-        try {
-            run("BEGIN IMMEDIATE");
-        } catch (...) {
-            m_writing.unlock();
-            throw;
-        }
-    }
-    void commit() override {
-        run("COMMIT");
-        if (m_writing) m_writing.unlock();
-        m_sync.wait(m_db);
-    }
-    void rollback() override {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (m_writing) m_writing.unlock();
-    }
-    bool ping() override {
-        try {
-            return !exec("SELECT 1", {}).empty();
-        } catch (const Error&) {
-            return false;
-        }
-    }
-
-private:
     void run(const char* sql) {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) fail(rc);
     }
 
+private:
     sqlite3_stmt* prepare(std::string_view sql) {
         const auto it = m_statements.find(sql);
         if (it != m_statements.end()) return it->second;
@@ -216,15 +192,65 @@ private:
     }
 
     sqlite3* m_db = nullptr;
-    std::mutex& m_writer;
-    LogSync& m_sync;
-    std::unique_lock<std::mutex> m_writing;
     // Looked up by the caller's text without copying it.
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> m_statements;
+};
+
+// Writing transactions of every connection run on one shared handle, one at
+// a time: its page cache stays valid from one write to the next (a
+// connection's cache is dropped whenever another one has written), so a
+// write reads the B-tree pages it changes from memory, not from the log.
+class SqliteConnection final : public Connection {
+public:
+    SqliteConnection(const std::string& path, Handle& writer, std::mutex& writing, LogSync& sync)
+        : m_own(path), m_writer(writer), m_writerMutex(writing), m_sync(sync) {}
+
+    Rows exec(std::string_view sql, std::span<const Value> params) override { return m_active->exec(sql, params); }
+
+    // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
+    // in steps of up to 100 ms, which under load is the whole latency. Other
+    // processes on the same file still meet the busy time-out.
+    void begin() override {
+        m_writing = std::unique_lock(m_writerMutex);
+        try {
+            m_writer.run("BEGIN IMMEDIATE");
+        } catch (...) {
+            m_writing.unlock();
+            throw;
+        }
+        m_active = &m_writer;
+    }
+    void commit() override {
+        m_writer.run("COMMIT");  // on failure the store rolls back, which gives the handle back
+        m_active = &m_own;
+        m_writing.unlock();
+        m_sync.wait(m_writer.db());
+    }
+    void rollback() override {
+        if (!m_writing) return;
+        sqlite3_exec(m_writer.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_active = &m_own;
+        m_writing.unlock();
+    }
+    bool ping() override {
+        try {
+            return !exec("SELECT 1", {}).empty();
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
+private:
+    Handle m_own;  // reads
+    Handle& m_writer;
+    std::mutex& m_writerMutex;
+    LogSync& m_sync;
+    std::unique_lock<std::mutex> m_writing;
+    Handle* m_active = &m_own;
 };
 
 class SqliteDatabase final : public Database {
@@ -241,7 +267,15 @@ public:
         if (m_checkpoints.joinable()) m_checkpoints.join();
     }
     std::unique_ptr<Connection> connect() override {
-        return std::make_unique<SqliteConnection>(m_path, m_writer, m_sync);
+        {
+            std::lock_guard lock(m_writer);
+            if (!m_writerHandle) {
+                m_writerHandle = std::make_unique<Handle>(m_path);
+                // Only it writes, so its cache stays valid: room for the pages writes touch.
+                m_writerHandle->run("PRAGMA cache_size=-65536");
+            }
+        }
+        return std::make_unique<SqliteConnection>(m_path, *m_writerHandle, m_writer, m_sync);
     }
     std::string engine() const override { return "sqlite"; }
 
@@ -265,6 +299,10 @@ private:
             int frames = 0, copied = 0;
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
             if (frames > kMaxFrames) {
+                // Copy what can be copied first, outside the writers' queue: under
+                // it the truncation then has little left to copy and sync, and
+                // writes wait for milliseconds, not for a second.
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 // In the writers' queue, or a steady stream of them never lets it in.
                 std::lock_guard writing(m_writer);
                 sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -274,8 +312,9 @@ private:
     }
 
     std::string m_path;
-    std::mutex m_writer;
+    std::mutex m_writer;  // held by the writing transaction on m_writerHandle
     LogSync m_sync;
+    std::unique_ptr<Handle> m_writerHandle;
     std::mutex m_stopMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
