@@ -39,7 +39,8 @@ std::string didOf(int i) {
 // checks a few ranks against a plain count.
 int seed(const std::string& db, int devices, const std::string& out, int iterations) {
     auto store = openStore(db);  // creates the schema
-    auto c = sql::openDatabase(db)->connect();
+    const auto database = sql::openDatabase(db);
+    auto c = database->connect();
     std::mt19937_64 rng(7);
     std::exponential_distribution<double> spread(1.0 / 40000);  // many low scores, a long tail
     const auto start = std::chrono::steady_clock::now();
@@ -90,7 +91,8 @@ int rankCost(const std::string& db, int devices) {
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     std::printf("rank: %.1f us per rank over %d devices (checksum %lld)\n", us / kRounds, devices,
                 static_cast<long long>(sum));
-    auto c = sql::openDatabase(db)->connect();
+    const auto database = sql::openDatabase(db);
+    auto c = database->connect();
     for (int i = 0; i < 5; ++i) {
         const std::string did = didOf(pick(rng));
         const auto plain = c->exec("SELECT COUNT(*) + 1 FROM best WHERE game = $1 AND period = 'all' AND scr >"

@@ -3,13 +3,12 @@
 // applied. Concurrent requests share one log read, as long as it began after
 // they arrived, so a write acknowledged anywhere before a request arrived is
 // in its answer. Boards load from the database the first time they are
-// asked for. The database side comes in as two functions, so tests can drive
-// it with a log of their own.
+// asked for. The database side (the store's SQL) comes in as two functions.
 //
 // Cursor: a position in the log such that every entry this instance still
 // needs lies at or after it (the engine's Source decides what a position is:
 // an id, or a transaction id). A board loaded at position p needs the entries
-// from p on, so the cursor moves back to p when it is behind the rest.
+// from p on, so the cursor moves back to p when p is the earlier.
 #pragma once
 
 #include <condition_variable>

@@ -204,10 +204,18 @@ private:
 // a time: its page cache stays valid from one write to the next (a
 // connection's cache is dropped whenever another one has written), so a
 // write reads the B-tree pages it changes from memory, not from the log.
+// What a database's connections share; held by each, so a connection may
+// outlive the Database object it came from.
+struct Writing {
+    std::mutex mutex;  // held by the writing transaction on `handle`
+    LogSync sync;
+    std::unique_ptr<Handle> handle;
+};
+
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(const std::string& path, Handle& writer, std::mutex& writing, LogSync& sync)
-        : m_own(path), m_writer(writer), m_writerMutex(writing), m_sync(sync) {}
+    SqliteConnection(const std::string& path, std::shared_ptr<Writing> writing)
+        : m_own(path), m_shared(std::move(writing)), m_writer(*m_shared->handle) {}
 
     Rows exec(std::string_view sql, std::span<const Value> params) override { return m_active->exec(sql, params); }
 
@@ -215,7 +223,7 @@ public:
     // in steps of up to 100 ms, which under load is the whole latency. Other
     // processes on the same file still meet the busy time-out.
     void begin() override {
-        m_writing = std::unique_lock(m_writerMutex);
+        m_writing = std::unique_lock(m_shared->mutex);
         try {
             m_writer.run("BEGIN IMMEDIATE");
         } catch (...) {
@@ -228,13 +236,13 @@ public:
         m_writer.run("COMMIT");  // on failure the store rolls back, which gives the handle back
         m_active = &m_own;
         m_writing.unlock();
-        m_sync.wait(m_writer.db());
+        m_shared->sync.wait(m_writer.db());
     }
     void rollback() override {
-        if (!m_writing) return;
-        sqlite3_exec(m_writer.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // A read transaction (begun through exec) ends on the own handle.
+        sqlite3_exec(m_active->db(), "ROLLBACK", nullptr, nullptr, nullptr);
         m_active = &m_own;
-        m_writing.unlock();
+        if (m_writing) m_writing.unlock();
     }
     bool ping() override {
         try {
@@ -246,9 +254,8 @@ public:
 
 private:
     Handle m_own;  // reads
+    std::shared_ptr<Writing> m_shared;
     Handle& m_writer;
-    std::mutex& m_writerMutex;
-    LogSync& m_sync;
     std::unique_lock<std::mutex> m_writing;
     Handle* m_active = &m_own;
 };
@@ -268,14 +275,14 @@ public:
     }
     std::unique_ptr<Connection> connect() override {
         {
-            std::lock_guard lock(m_writer);
-            if (!m_writerHandle) {
-                m_writerHandle = std::make_unique<Handle>(m_path);
+            std::lock_guard lock(m_writing->mutex);
+            if (!m_writing->handle) {
+                m_writing->handle = std::make_unique<Handle>(m_path);
                 // Only it writes, so its cache stays valid: room for the pages writes touch.
-                m_writerHandle->run("PRAGMA cache_size=-65536");
+                m_writing->handle->run("PRAGMA cache_size=-65536");
             }
         }
-        return std::make_unique<SqliteConnection>(m_path, *m_writerHandle, m_writer, m_sync);
+        return std::make_unique<SqliteConnection>(m_path, m_writing);
     }
     std::string engine() const override { return "sqlite"; }
 
@@ -304,7 +311,7 @@ private:
                 // writes wait for milliseconds, not for a second.
                 sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 // In the writers' queue, or a steady stream of them never lets it in.
-                std::lock_guard writing(m_writer);
+                std::lock_guard writing(m_writing->mutex);
                 sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             }
         }
@@ -312,9 +319,7 @@ private:
     }
 
     std::string m_path;
-    std::mutex m_writer;  // held by the writing transaction on m_writerHandle
-    LogSync m_sync;
-    std::unique_ptr<Handle> m_writerHandle;
+    std::shared_ptr<Writing> m_writing = std::make_shared<Writing>();
     std::mutex m_stopMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
