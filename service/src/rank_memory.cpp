@@ -14,7 +14,6 @@ RankMemory::Load::~Load() = default;
 RankMemory::Load::Load(Load&&) noexcept = default;
 
 void RankMemory::Load::add(std::vector<BoardRow>& rows) {
-    m_scores.reserve(m_scores.size() + rows.size());
     for (BoardRow& r : rows) {
         const RankIndex::Member m = member(*m_game, std::move(r.did));
         describe(m_game->devices[m], r.ver, std::move(r.name), std::move(r.city), std::move(r.cont),
