@@ -1,4 +1,5 @@
--- wrk script for gridora-service: POSTs one kind of request (KIND: topscores,
+-- wrk script for gridora-service: POSTs one kind of request (KIND: topscores
+-- with the asker's rank and 10 rows, top100 the same with 100 rows, myrank,
 -- backup or login) for devices picked at random from the file DIDS, with the
 -- credential CREDENTIAL; login sends the body of the file LOGIN.
 local dids = {}
@@ -23,6 +24,12 @@ request = function()
       '"data":"eyJzY29yZSI6MSwiZ2FtZWNvdW50IjoxLCJzb3VuZCI6IjEifQ==","scr":' .. math.random(0, 2000000) .. '}')
   elseif kind == "login" then
     return wrk.format(nil, "/users.svc/Rest/valid1", nil, login)
+  elseif kind == "myrank" then
+    return wrk.format(nil, "/Score.svc/Rest/myrank", nil,
+      '{"game":"gridora","report":"all","did":"' .. did .. '"}')
+  elseif kind == "top100" then
+    return wrk.format(nil, "/Score.svc/Rest/topscores", nil,
+      '{"game":"gridora","report":"all","did":"' .. did .. '","count":100,"asc":0,"cat":1}')
   end
   return wrk.format(nil, "/Score.svc/Rest/topscores", nil,
     '{"game":"gridora","report":"all","did":"' .. did .. '","count":10,"asc":0,"cat":1}')

@@ -26,9 +26,6 @@ namespace {
 constexpr const char* kGame = "gridora";
 constexpr const char* kKey1 = "bench-key-one-bench-key-one-bench-key-one";
 constexpr const char* kKey2 = "bench-key-two-bench-key-two-bench-key-two";
-// The store's bucket shape (sql_store.cpp).
-constexpr int64_t kLevels = 8;
-constexpr int64_t kFanOut = 16;
 constexpr const char* kCredential = "YmVuY2g6YmVuY2g=";  // bench:bench
 
 std::string didOf(int i) {
@@ -37,30 +34,25 @@ std::string didOf(int i) {
     return text;
 }
 
-// Rows in bulk, in one transaction, and the bucket counts computed here
-// the way the store keeps them (a million score posts one by one would take
-// most of an hour); `rank` then checks a few ranks against a plain count.
+// Rows in bulk, in one transaction, each best score with its own order (a
+// million score posts one by one would take most of an hour); `rank` then
+// checks a few ranks against a plain count.
 int seed(const std::string& db, int devices, const std::string& out, int iterations) {
     auto store = openStore(db);  // creates the schema
-    auto c = sql::openDatabase(db)->connect();
+    const auto database = sql::openDatabase(db);
+    auto c = database->connect();
     std::mt19937_64 rng(7);
     std::exponential_distribution<double> spread(1.0 / 40000);  // many low scores, a long tail
     const auto start = std::chrono::steady_clock::now();
-    std::map<std::pair<int64_t, int64_t>, int64_t> buckets;
     c->begin();
     for (int i = 0; i < devices; ++i) {
         const std::string did = didOf(i);
         const double scr = std::min(2'000'000.0, std::floor(spread(rng)));
         c->exec("INSERT INTO devices (did, game, name, city, cont, created) VALUES ($1, $2, $3, 'City', 'Country', 0)",
                 {did, kGame, "player" + std::to_string(i)});
-        c->exec("INSERT INTO best (game, period, did, scr, at) VALUES ($1, 'all', $2, $3, $4)",
+        c->exec("INSERT INTO best (game, period, did, scr, at, seq) VALUES ($1, 'all', $2, $3, $4, $4)",
                 {kGame, did, scr, int64_t{i}});
-        int64_t b = static_cast<int64_t>(scr);
-        for (int64_t level = 0; level < kLevels; ++level, b /= kFanOut) ++buckets[{level, b}];
     }
-    for (const auto& [key, n] : buckets)
-        c->exec("INSERT INTO score_buckets (game, period, lvl, b, n) VALUES ($1, 'all', $2, $3, $4)",
-                {kGame, key.first, key.second, n});
     c->commit();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "seed: %d devices in %.1f s\n", devices, seconds);
@@ -90,13 +82,17 @@ int rankCost(const std::string& db, int devices) {
     std::uniform_int_distribution<int> pick(0, devices - 1);
     constexpr int kRounds = 20000;
     int64_t sum = 0;
-    store->rank(kGame, "all", didOf(0));  // warm the connection and its statements
+    const auto load = std::chrono::steady_clock::now();
+    store->rank(kGame, "all", didOf(0));  // loads the board into memory
+    std::printf("load: %.2f s for %d devices\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - load).count(), devices);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRounds; ++i) sum += store->rank(kGame, "all", didOf(pick(rng))).value_or(0);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     std::printf("rank: %.1f us per rank over %d devices (checksum %lld)\n", us / kRounds, devices,
                 static_cast<long long>(sum));
-    auto c = sql::openDatabase(db)->connect();
+    const auto database = sql::openDatabase(db);
+    auto c = database->connect();
     for (int i = 0; i < 5; ++i) {
         const std::string did = didOf(pick(rng));
         const auto plain = c->exec("SELECT COUNT(*) + 1 FROM best WHERE game = $1 AND period = 'all' AND scr >"

@@ -109,9 +109,9 @@ private:
 
     // libpq learns that the server dropped an idle connection (a restart, a
     // proxy's idle limit) only when it next sends. Outside a transaction that
-    // statement is sent once more on a fresh session: it was a BEGIN or a
-    // read, since the store writes only inside transactions. Inside one it is
-    // not: that transaction is gone and the store must hear so.
+    // statement is sent once more on a fresh session: it was a BEGIN, a read,
+    // or a score write, which applied twice leaves the same best scores.
+    // Inside one it is not: that transaction is gone and the store must hear so.
     template <typename F>
     auto retryOnceIfIdle(F&& f) -> decltype(f()) {
         if (m_inTransaction) return f();

@@ -1,26 +1,35 @@
-// Every rule's SQL, written once for SQLite and PostgreSQL alike.
+// Every rule's SQL, written once for SQLite and PostgreSQL alike (the change
+// log's position is the one place where the engines differ).
 //
-// Ranks. A device's rank in a period is 1 + the number of devices with a
-// strictly better score (equal scores share a rank). Counting those rows one
-// by one costs as many rows as there are better players, so the counts live in
-// score_buckets, kept in the same transaction as the best score: level k holds,
-// for every bucket floor(score / 64^k), how many devices of the period have
-// their best score in it. The devices above a score are the bucket counts above
-// it on each level inside the next level's bucket, plus the rows in its own
-// level-0 bucket: at most 63 bucket rows a level and six levels, whatever the
-// number of devices. Being rows in the database, the counts are the same for
-// every instance that shares it.
+// Ranks and lists are answered from the instance's memory (LiveRanks), kept
+// current by score_log: every score write appends one entry in the same
+// transaction as its best scores, and a read first applies the entries it
+// has not seen. `best` stays the record the memory loads from; its `seq` is
+// the log id of the entry that set the score, so a loaded board and one
+// built from the log order equal scores alike.
+//
+// Log positions. SQLite runs one writer at a time, so ids become visible in
+// order and "id > last id seen" misses nothing. PostgreSQL hands out ids
+// before commit, so an id can become visible after a higher one. There each
+// entry keeps its writer's transaction id, and a read asks, in one
+// snapshot, for the entries with `writer` >= the xmin of the previous read's
+// snapshot: a transaction that commits later was still running then (its
+// id is at least that xmin) or began after it.
 //
 // Locking. Each score write first updates its device row, which in PostgreSQL
-// holds that row's lock to the end of the transaction, so the read of the
-// current best that follows cannot race another write for the same device.
-// Bucket rows are changed in one order (level, then bucket) so that two
-// writers never wait on each other in a circle.
+// holds that row's lock to the end of the transaction, so two writes for one
+// device never race on its best scores or its version.
 #include "sql_store.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
+
+#include "live_ranks.h"
+#include "periods.h"
 
 namespace service {
 namespace {
@@ -28,9 +37,13 @@ namespace {
 using sql::Connection;
 using sql::Value;
 
-constexpr int kLevels = 8;
-constexpr int64_t kFanOut = 16;
 constexpr int kRetries = 5;
+// Log entries older than this go; an instance further behind reloads its boards.
+constexpr int64_t kLogKeepSeconds = 300;
+// How often an instance trims the log, at most.
+constexpr int64_t kTrimEverySeconds = 30;
+// Rows per read when a board loads: a million rows never sit in one result.
+constexpr int64_t kLoadChunk = 20000;
 // Ended rate-limit windows deleted with each counted failure: more than one
 // row a failure, so the table never holds many more rows than open windows.
 constexpr int64_t kPruneBatch = 16;
@@ -38,6 +51,8 @@ constexpr int64_t kPruneBatch = 16;
 struct Migration {
     int64_t version;
     std::vector<const char*> statements;
+    // Run after the shared ones, on that engine only.
+    std::vector<const char*> sqlite = {}, postgresql = {};
 };
 
 const std::vector<Migration>& migrations() {
@@ -75,14 +90,38 @@ const std::vector<Migration>& migrations() {
              "CREATE TABLE coin_exchanges (pid TEXT NOT NULL, xid TEXT NOT NULL, delta BIGINT NOT NULL,"
              " applied BIGINT NOT NULL, PRIMARY KEY (pid, xid))",
          }},
+        {4,
+         {
+             // Shown details change in the order of this version, bumped under the device's row lock.
+             "ALTER TABLE devices ADD COLUMN ver BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE best ADD COLUMN seq BIGINT NOT NULL DEFAULT 0",
+             // Kept rows keep their order (time, then device) below every new log id.
+             "UPDATE best SET seq = r.n - 4611686018427387904 FROM (SELECT game AS g, period AS p, did AS d,"
+             " ROW_NUMBER() OVER (ORDER BY at, did) AS n FROM best) r"
+             " WHERE best.game = r.g AND best.period = r.p AND best.did = r.d",
+             // Lists and ranks come from memory now.
+             "DROP INDEX best_order",
+             "DROP TABLE score_buckets",
+             // The highest position trimmed off the log.
+             "CREATE TABLE score_log_trim (id BIGINT PRIMARY KEY, upto BIGINT NOT NULL)",
+             "INSERT INTO score_log_trim (id, upto) VALUES (1, 0)",
+         },
+         {
+             "CREATE TABLE score_log (id INTEGER PRIMARY KEY AUTOINCREMENT, writer BIGINT, game TEXT NOT NULL,"
+             " did TEXT NOT NULL, ver BIGINT NOT NULL, scr DOUBLE PRECISION, at BIGINT NOT NULL, name TEXT NOT NULL,"
+             " city TEXT NOT NULL, cont TEXT NOT NULL, public_id TEXT NOT NULL, logged BIGINT NOT NULL)",
+             "CREATE INDEX score_log_by_age ON score_log (logged)",
+         },
+         {
+             "CREATE TABLE score_log (id BIGSERIAL PRIMARY KEY,"
+             " writer BIGINT NOT NULL DEFAULT (pg_current_xact_id()::text::bigint), game TEXT NOT NULL,"
+             " did TEXT NOT NULL, ver BIGINT NOT NULL, scr DOUBLE PRECISION, at BIGINT NOT NULL, name TEXT NOT NULL,"
+             " city TEXT NOT NULL, cont TEXT NOT NULL, public_id TEXT NOT NULL, logged BIGINT NOT NULL)",
+             "CREATE INDEX score_log_by_writer ON score_log (writer)",
+             "CREATE INDEX score_log_by_age ON score_log (logged)",
+         }},
     };
     return list;
-}
-
-int64_t bucketOf(double scr, int level) {
-    int64_t b = static_cast<int64_t>(std::floor(scr));
-    for (int k = 0; k < level; ++k) b /= kFanOut;
-    return b;
 }
 
 // Runs f(connection) in a writing transaction, again when the engine reports
@@ -112,99 +151,65 @@ auto inTransaction(Connection& c, F&& f) {
     }
 }
 
-void moveBuckets(Connection& c, const std::string& game, const std::string& period, std::optional<double> from,
-                 double to) {
-    struct Change {
-        int64_t level, bucket, delta;
-    };
-    std::vector<Change> changes;
-    for (int k = 0; k < kLevels; ++k) {
-        const int64_t newBucket = bucketOf(to, k);
-        if (from) {
-            const int64_t oldBucket = bucketOf(*from, k);
-            if (oldBucket == newBucket) continue;
-            changes.push_back({k, oldBucket, -1});
-        }
-        changes.push_back({k, newBucket, 1});
-    }
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return std::tie(a.level, a.bucket) < std::tie(b.level, b.bucket); });
-    for (const Change& ch : changes)
-        c.exec("INSERT INTO score_buckets (game, period, lvl, b, n) VALUES ($1, $2, $3, $4, $5)"
-               " ON CONFLICT (game, period, lvl, b) DO UPDATE SET n = score_buckets.n + excluded.n",
-               {game, period, ch.level, ch.bucket, ch.delta});
-}
-
-std::optional<double> bestScore(Connection& c, const std::string& game, const std::string& period,
-                                const std::string& did) {
-    const auto rows = c.exec("SELECT scr FROM best WHERE game = $1 AND period = $2 AND did = $3", {game, period, did});
-    if (rows.empty()) return std::nullopt;
-    return rows[0].real(0);
-}
-
-std::vector<ScoreRow> toScoreRows(const sql::Rows& rows) {
-    std::vector<ScoreRow> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back({r.text(0), r.text(1), r.text(2), r.text(4), r.real(3)});
-    return out;
-}
-
 constexpr const char* kAccountColumns =
     "SELECT pid, public_id, uid, uid_key, email, email_key, name, city, cont, pass_hash, coins, created FROM accounts ";
 
-std::vector<ScoreRow> topScoresOn(Connection& c, const std::string& game, const std::string& period, int count,
-                                  bool ascending) {
-    constexpr const char* kDescending =
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr DESC, b.at, b.did LIMIT $3";
-    constexpr const char* kAscending =
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $3";
-    return toScoreRows(c.exec(ascending ? kAscending : kDescending, {game, period, int64_t{count}}));
+int64_t wallClock() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-std::vector<ScoreRow> scoresAheadOn(Connection& c, const std::string& game, const std::string& period,
-                                    const std::string& did, int count) {
-    // A device without a score stands below everyone.
-    const double mine = bestScore(c, game, period, did).value_or(-1.0);
-    auto rows = toScoreRows(c.exec(
-        "SELECT d.name, d.city, d.cont, b.scr, COALESCE(a.public_id, '') FROM best b"
-        " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-        " WHERE b.game = $1 AND b.period = $2 AND b.scr > $3 ORDER BY b.scr, b.at DESC, b.did DESC LIMIT $4",
-        {game, period, mine, int64_t{count}}));
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-std::optional<int64_t> rankOn(Connection& c, const std::string& game, const std::string& period, const std::string& did) {
-    const auto mine = bestScore(c, game, period, did);
-    if (!mine) return std::nullopt;
-    // Bucket counts above the score, level by level (see the top of this file),
-    // and the better scores in its own level-0 bucket, in one statement.
-    static const std::string query = [] {
-        std::string q =
-            "SELECT (SELECT COUNT(*) FROM best WHERE game = $1 AND period = $2 AND scr > $3 AND scr < $4)"
-            " + (SELECT COALESCE(SUM(n), 0) FROM (";
-        int next = 5;
-        for (int k = 0; k < kLevels; ++k) {
-            if (k > 0) q += " UNION ALL ";
-            q += "SELECT n FROM score_buckets WHERE game = $1 AND period = $2 AND lvl = " + std::to_string(k) +
-                 " AND b > $" + std::to_string(next++);
-            if (k + 1 < kLevels) q += " AND b < $" + std::to_string(next++);
+// The best-score upsert for n periods in one statement: a score replaces the
+// kept one only when higher, so the first device to reach a score keeps its place.
+const std::string& bestUpsert(size_t periods) {
+    static const std::vector<std::string> byCount = [] {
+        std::vector<std::string> list(8);
+        for (size_t n = 1; n < list.size(); ++n) {
+            std::string q = "INSERT INTO best (game, period, did, scr, at, seq) VALUES ";
+            for (size_t i = 0; i < n; ++i)
+                q += (i ? ", " : "") + std::string("($1, $") + std::to_string(6 + i) + ", $2, $3, $4, $5)";
+            list[n] = q + " ON CONFLICT (game, period, did) DO UPDATE SET scr = excluded.scr, at = excluded.at,"
+                          " seq = excluded.seq WHERE excluded.scr > best.scr";
         }
-        return q + ") above)";
+        return list;
     }();
-    std::vector<Value> params{game, period, *mine, static_cast<double>(bucketOf(*mine, 0) + 1)};
-    params.reserve(4 + 2 * kLevels);
-    for (int k = 0; k < kLevels; ++k) {
-        const int64_t b = bucketOf(*mine, k);
-        params.emplace_back(b);
-        if (k + 1 < kLevels) params.emplace_back((b / kFanOut + 1) * kFanOut);
-    }
-    return 1 + c.exec(query, params)[0].integer(0);
+    if (periods == 0 || periods >= byCount.size()) throw sql::Error("a score counts in 1 to 7 periods");
+    return byCount[periods];
 }
+
+// PostgreSQL runs the whole score write as one statement on its own, one
+// round trip: the device row first (its lock orders two writes for one
+// device), then the log entry from its RETURNING, then the best scores from
+// the entry's. $1 name, $2 city, $3 cont, $4 did, $5 game, $6 score,
+// $7 time, $8 wall clock, $9 the backup (when kept), then the periods.
+const std::string& pgScoreWrite(size_t periods, bool backup) {
+    static const auto build = [](size_t n, bool withBackup) {
+        const size_t first = withBackup ? 10 : 9;
+        std::string q = "WITH d AS (UPDATE devices SET name = $1, city = $2, cont = $3, ver = ver + 1";
+        if (withBackup) q += ", backup = $9, backup_at = $7";
+        q += " WHERE did = $4 AND game = $5 RETURNING did, ver, pid),"
+             " l AS (INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
+             " SELECT $5::text, d.did, d.ver, $6::double precision, $7::bigint, $1::text, $2::text, $3::text,"
+             " COALESCE((SELECT a.public_id FROM accounts a WHERE a.pid = d.pid), ''), $8::bigint FROM d RETURNING id),"
+             " b AS (INSERT INTO best (game, period, did, scr, at, seq)"
+             " SELECT $5::text, p.period, $4::text, $6::double precision, $7::bigint, l.id FROM l CROSS JOIN (VALUES ";
+        for (size_t i = 0; i < n; ++i) q += (i ? ", ($" : "($") + std::to_string(first + i) + "::text)";
+        return q + ") AS p(period) ON CONFLICT (game, period, did) DO UPDATE SET scr = excluded.scr,"
+                   " at = excluded.at, seq = excluded.seq WHERE excluded.scr > best.scr)"
+                   " SELECT id FROM l";
+    };
+    static const std::vector<std::array<std::string, 2>> byCount = [&] {
+        std::vector<std::array<std::string, 2>> list(8);
+        for (size_t n = 1; n < list.size(); ++n) list[n] = {build(n, false), build(n, true)};
+        return list;
+    }();
+    if (periods == 0 || periods >= byCount.size()) throw sql::Error("a score counts in 1 to 7 periods");
+    return byCount[periods][backup ? 1 : 0];
+}
+
+constexpr const char* kLogInsert =
+    "INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id";
 
 }  // namespace
 
@@ -225,7 +230,16 @@ private:
     int m_exceptions = std::uncaught_exceptions();
 };
 
-SqlStore::SqlStore(std::unique_ptr<sql::Database> db) : m_db(std::move(db)) { migrate(); }
+SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
+    : m_db(std::move(db)), m_postgres(m_db->engine() == "postgresql") {
+    migrate();
+    m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
+        .load = [this](const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
+            return loadBoard(game, period, chunk);
+        },
+        .read = [this](int64_t cursor) { return readLog(cursor); },
+    });
+}
 
 SqlStore::~SqlStore() = default;
 
@@ -262,6 +276,7 @@ void SqlStore::migrate() {
             const auto rows = tx.exec("SELECT COALESCE(MAX(version), 0) FROM schema_version", {});
             if (rows[0].integer(0) >= m.version) return;
             for (const char* statement : m.statements) tx.exec(statement, {});
+            for (const char* statement : m_postgres ? m.postgresql : m.sqlite) tx.exec(statement, {});
             tx.exec("INSERT INTO schema_version (version) VALUES ($1)", {m.version});
         });
     }
@@ -300,41 +315,62 @@ void SqlStore::createDevice(const std::string& did, const std::string& game, int
     });
 }
 
+// SQLite: three statements in one transaction, the device row (its version,
+// its account), the log entry, and the best scores of every period at once.
 bool SqlStore::recordScore(const ScoreWrite& w) {
     Lease c(*this);
-    return inTransaction(*c, [&](Connection& tx) {
+    if (m_postgres) {
+        std::vector<Value> params{w.name, w.city, w.cont, w.did, w.game, w.scr, w.now, wallClock()};
+        if (w.backup) params.emplace_back(*w.backup);
+        for (const std::string& period : w.periods) params.emplace_back(period);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                const bool recorded = !c->exec(pgScoreWrite(w.periods.size(), w.backup.has_value()), params).empty();
+                if (recorded) trimLog();
+                return recorded;
+            } catch (const sql::Error& e) {
+                if (!e.busy() || attempt >= kRetries) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt));
+            }
+        }
+    }
+    const bool recorded = inTransaction(*c, [&](Connection& tx) {
         const auto found =
-            w.backup ? tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, backup = $4, backup_at = $5"
-                               " WHERE did = $6 AND game = $7 RETURNING did",
+            w.backup ? tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, backup = $4, backup_at = $5,"
+                               " ver = ver + 1 WHERE did = $6 AND game = $7 RETURNING ver,"
+                               " COALESCE((SELECT public_id FROM accounts WHERE accounts.pid = devices.pid), '')",
                                {w.name, w.city, w.cont, *w.backup, w.now, w.did, w.game})
-                     : tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3"
-                               " WHERE did = $4 AND game = $5 RETURNING did",
+                     : tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, ver = ver + 1"
+                               " WHERE did = $4 AND game = $5 RETURNING ver,"
+                               " COALESCE((SELECT public_id FROM accounts WHERE accounts.pid = devices.pid), '')",
                                {w.name, w.city, w.cont, w.did, w.game});
         if (found.empty()) return false;
-        for (const std::string& period : w.periods) {
-            const auto old = bestScore(tx, w.game, period, w.did);
-            if (!old) {
-                tx.exec("INSERT INTO best (game, period, did, scr, at) VALUES ($1, $2, $3, $4, $5)",
-                        {w.game, period, w.did, w.scr, w.now});
-            } else if (w.scr > *old) {
-                tx.exec("UPDATE best SET scr = $1, at = $2 WHERE game = $3 AND period = $4 AND did = $5",
-                        {w.scr, w.now, w.game, period, w.did});
-            } else {
-                continue;
-            }
-            moveBuckets(tx, w.game, period, old, w.scr);
-        }
+        const int64_t seq = tx.exec(kLogInsert, {w.game, w.did, found[0].integer(0), w.scr, w.now, w.name, w.city,
+                                                 w.cont, found[0].text(1), wallClock()})[0]
+                                .integer(0);
+        std::vector<Value> params{w.game, w.did, w.scr, w.now, seq};
+        for (const std::string& period : w.periods) params.emplace_back(period);
+        tx.exec(bestUpsert(w.periods.size()), params);
         return true;
     });
+    if (recorded) trimLog();
+    return recorded;
 }
 
+// The lists show the account's public id: the link is a log entry too.
 AccountResult SqlStore::linkDevice(const std::string& game, const std::string& did, const std::string& pid) {
     Lease c(*this);
     return inTransaction(*c, [&](Connection& tx) {
-        if (tx.exec("SELECT pid FROM accounts WHERE pid = $1", {pid}).empty()) return AccountResult::unknown;
-        const auto rows =
-            tx.exec("UPDATE devices SET pid = $1 WHERE did = $2 AND game = $3 RETURNING did", {pid, did, game});
-        return rows.empty() ? AccountResult::unknown : AccountResult::ok;
+        const auto account = tx.exec("SELECT public_id FROM accounts WHERE pid = $1", {pid});
+        if (account.empty()) return AccountResult::unknown;
+        const auto rows = tx.exec("UPDATE devices SET pid = $1, ver = ver + 1 WHERE did = $2 AND game = $3"
+                                  " RETURNING ver, name, city, cont, created",
+                                  {pid, did, game});
+        if (rows.empty()) return AccountResult::unknown;
+        const sql::Row& d = rows[0];
+        tx.exec(kLogInsert, {game, did, d.integer(0), nullptr, d.integer(4), d.text(1), d.text(2), d.text(3),
+                             account[0].text(0), wallClock()});
+        return AccountResult::ok;
     });
 }
 
@@ -348,27 +384,117 @@ std::optional<std::string> SqlStore::latestBackup(const std::string& game, const
     return rows[0].text(0);
 }
 
-ScoreList SqlStore::scoreList(const ListQuery& q) {
+ScoreList SqlStore::scoreList(const ListQuery& q) { return m_ranks->list(q); }
+
+std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string& period, const std::string& did) {
+    return m_ranks->rank(game, period, did);
+}
+
+// One snapshot for the position and every chunk of rows, so that the board
+// is exactly the log up to that position. The next chunk is read while the
+// caller builds from this one.
+int64_t SqlStore::loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
     Lease c(*this);
-    // One read transaction: one snapshot, and one round of file locks in SQLite.
     c->exec("BEGIN", {});
+    std::future<sql::Rows> next;
     try {
-        ScoreList list;
-        list.rank = q.did.empty() ? std::nullopt : rankOn(*c, q.game, q.period, q.did);
-        if (q.count > 0)
-            list.rows = q.ahead ? scoresAheadOn(*c, q.game, q.period, q.did, q.count)
-                                : topScoresOn(*c, q.game, q.period, q.count, q.ascending);
+        const int64_t position =
+            c->exec(m_postgres ? "SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint"
+                               : "SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)",
+                    {})[0]
+                .integer(0);
+        auto fetch = [&c, &game, &period](std::string after) {
+            return c->exec(
+                "SELECT b.did, b.scr, b.seq, d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM best b"
+                " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
+                " WHERE b.game = $1 AND b.period = $2 AND b.did > $3 ORDER BY b.did LIMIT $4",
+                {game, period, std::move(after), kLoadChunk});
+        };
+        // The texts move out of the rows: a board of a million rows is a million of each.
+        auto take = [](sql::Row& r, size_t i) {
+            auto* s = std::get_if<std::string>(&r.columns[i]);
+            return s ? std::move(*s) : r.text(i);
+        };
+        sql::Rows rows = fetch("");
+        std::vector<BoardRow> built;
+        while (!rows.empty()) {
+            const bool last = rows.size() < static_cast<size_t>(kLoadChunk);
+            // The connection passes to the reading thread and back: one user at a time.
+            if (!last) next = std::async(std::launch::async, fetch, rows.back().text(0));
+            built.clear();
+            built.reserve(rows.size());
+            for (sql::Row& r : rows)
+                built.push_back(BoardRow{.did = take(r, 0), .scr = r.real(1), .order = r.integer(2),
+                                         .ver = r.integer(3), .name = take(r, 4), .city = take(r, 5),
+                                         .cont = take(r, 6), .publicId = take(r, 7)});
+            chunk(built);
+            if (last) break;
+            rows = next.get();
+        }
         c->exec("COMMIT", {});
-        return list;
+        return position;
     } catch (...) {
+        if (next.valid()) next.wait();
         c->rollback();
         throw;
     }
 }
 
-std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string& period, const std::string& did) {
+// One statement, so one snapshot: the trim mark, the entries and (on
+// PostgreSQL) the snapshot's xmin, which is the next cursor.
+LiveRanks::Changes SqlStore::readLog(int64_t cursor) {
     Lease c(*this);
-    return rankOn(*c, game, period, did);
+    constexpr const char* kColumns =
+        " l.id, l.game, l.did, l.ver, l.scr, l.at, l.name, l.city, l.cont, l.public_id FROM";
+    static const std::string sqlite =
+        std::string("SELECT m.upto, 0,") + kColumns +
+        " (SELECT COALESCE((SELECT upto FROM score_log_trim WHERE id = 1), 0) AS upto) m"
+        " LEFT JOIN score_log l ON l.id > $1 ORDER BY l.id";
+    static const std::string postgres =
+        std::string("SELECT m.upto, m.xmin,") + kColumns +
+        " (SELECT COALESCE((SELECT upto FROM score_log_trim WHERE id = 1), 0) AS upto,"
+        " pg_snapshot_xmin(pg_current_snapshot())::text::bigint AS xmin) m"
+        " LEFT JOIN score_log l ON l.writer >= $1 ORDER BY l.id";
+    const auto rows = c->exec(m_postgres ? postgres : sqlite, {cursor});
+    LiveRanks::Changes changes;
+    if (rows.empty()) return changes;
+    const int64_t upto = rows[0].integer(0);
+    changes.lost = m_postgres ? upto >= cursor : upto > cursor;
+    changes.next = m_postgres ? rows[0].integer(1) : cursor;
+    for (const sql::Row& r : rows) {
+        if (r.isNull(2)) continue;  // the one row of an empty read
+        LogEntry e{.order = r.integer(2), .game = r.text(3), .did = r.text(4), .ver = r.integer(5),
+                   .scr = r.isNull(6) ? std::nullopt : std::optional<double>(r.real(6)), .at = r.integer(7),
+                   .name = r.text(8), .city = r.text(9), .cont = r.text(10), .publicId = r.text(11)};
+        if (!m_postgres) changes.next = std::max(changes.next, e.order);
+        changes.entries.push_back(std::move(e));
+    }
+    return changes;
+}
+
+// By age, from time to time, in a transaction of its own after the write
+// that triggered it has committed. The mark tells an instance whose cursor
+// the trim passed that it missed entries.
+void SqlStore::trimLog() {
+    const int64_t now = wallClock();
+    int64_t due = m_nextTrim.load();
+    if (now < due || !m_nextTrim.compare_exchange_strong(due, now + kTrimEverySeconds)) return;
+    const char* position = m_postgres ? "writer" : "id";
+    try {
+        Lease c(*this);
+        inTransaction(*c, [&](Connection& tx) {
+            const auto top = tx.exec(std::string("SELECT MAX(") + position + ") FROM score_log WHERE logged < $1",
+                                     {now - kLogKeepSeconds});
+            if (top.empty() || top[0].isNull(0)) return;
+            const int64_t upto = top[0].integer(0);
+            tx.exec(std::string("DELETE FROM score_log WHERE logged < $1 AND ") + position + " <= $2",
+                    {now - kLogKeepSeconds, upto});
+            tx.exec("UPDATE score_log_trim SET upto = $1 WHERE id = 1 AND upto < $1", {upto});
+        });
+    } catch (const sql::Error&) {
+        // The next write tries again; a longer log costs nothing but space.
+        m_nextTrim = 0;
+    }
 }
 
 AccountResult SqlStore::createAccount(const Account& a) {
@@ -446,6 +572,8 @@ bool SqlStore::consumeResetToken(const std::string& tokenHash, int64_t now, cons
         const std::string pid = rows[0].text(0);
         tx.exec("UPDATE accounts SET pass_hash = $1, pid = $2 WHERE pid = $3", {passHash, newPid, pid});
         tx.exec("UPDATE devices SET pid = $1 WHERE pid = $2", {newPid, pid});  // backups stay the account's
+        // An exchange resent after the new login must still be known as applied.
+        tx.exec("UPDATE coin_exchanges SET pid = $1 WHERE pid = $2", {newPid, pid});
         tx.exec("DELETE FROM reset_tokens WHERE pid = $1", {pid});  // the other links die with the old password
         return true;
     });

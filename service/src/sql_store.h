@@ -1,11 +1,14 @@
 // The store over a sql::Database (see store.h): the schema and its
-// migrations, a pool of connections, and every rule's SQL.
+// migrations, a pool of connections, every rule's SQL, and the change log
+// that keeps each instance's leaderboards (LiveRanks) current.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "live_ranks.h"
 #include "service/sql.h"
 #include "service/store.h"
 
@@ -57,10 +60,16 @@ private:
     void release(std::unique_ptr<sql::Connection> connection);
     void migrate();
     std::optional<Account> accountWhere(const char* sql, const std::string& key);
+    int64_t loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk);
+    LiveRanks::Changes readLog(int64_t cursor);
+    void trimLog();
 
     std::unique_ptr<sql::Database> m_db;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<sql::Connection>> m_idle;
+    bool m_postgres = false;  // where the change log's positions differ
+    std::unique_ptr<LiveRanks> m_ranks;
+    std::atomic<int64_t> m_nextTrim{0};
 };
 
 }  // namespace service

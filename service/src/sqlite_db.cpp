@@ -2,8 +2,17 @@
 // statement prepared once per connection. Writing transactions begin
 // IMMEDIATE, so a writer takes the write lock first and never has to give up
 // halfway; readers never wait for writers.
+//
+// Durability: a writing transaction returns from commit() only once the log
+// holding it is on disk, which is what synchronous=FULL buys. FULL would sync
+// inside COMMIT, under the write lock, one sync per write; here COMMIT only
+// appends (synchronous=NORMAL) and the sync runs after the lock is given
+// back, one for every write that committed meanwhile (group commit).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,9 +45,48 @@ std::string toSqliteParams(std::string_view sql) {
     return out;
 }
 
-class SqliteConnection final : public Connection {
+// One fsync of the write-ahead log for all the commits before it began.
+class LogSync {
 public:
-    SqliteConnection(const std::string& path, std::mutex& writer) : m_writer(writer) {
+    ~LogSync() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // After a commit on `db`: returns once a sync that began after it is done.
+    void wait(sqlite3* db) {
+        std::unique_lock lock(m_mutex);
+        const uint64_t mine = ++m_commits;
+        while (m_synced < mine) {
+            if (m_syncing) {
+                m_done.wait(lock);
+                continue;
+            }
+            m_syncing = true;
+            const uint64_t upto = m_commits;
+            if (m_fd < 0) m_fd = ::open(sqlite3_filename_wal(sqlite3_db_filename(db, "main")), O_RDWR | O_CLOEXEC);
+            const int fd = m_fd;
+            lock.unlock();
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            lock.lock();
+            m_syncing = false;
+            m_done.notify_all();
+            if (!synced) throw Error("cannot sync the database's write-ahead log");
+            m_synced = std::max(m_synced, upto);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    uint64_t m_commits = 0, m_synced = 0;
+    bool m_syncing = false;
+    int m_fd = -1;  // the log file stays while any connection is open, and the database keeps one
+};
+
+// One open SQLite connection and its prepared statements.
+class Handle {
+public:
+    explicit Handle(const std::string& path) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -48,9 +96,8 @@ public:
         }
         try {
             sqlite3_busy_timeout(m_db, 5000);
-            // WAL: a commit is one append; after a crash of the process every
-            // committed transaction is there. NORMAL syncs at checkpoints only, which
-            // a power cut (not a crash) can undo for the last commits.
+            // WAL: a commit is one append; NORMAL syncs only at checkpoints, and
+            // commit() syncs the log for the writes it answers (LogSync).
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=NORMAL");
             // Checkpoints (copying the log back into the file, with an fsync) run
@@ -64,12 +111,16 @@ public:
         }
     }
 
-    ~SqliteConnection() override {
+    ~Handle() {
         for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
         sqlite3_close(m_db);
     }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
 
-    Rows exec(std::string_view sql, std::span<const Value> params) override {
+    sqlite3* db() const { return m_db; }
+
+    Rows exec(std::string_view sql, std::span<const Value> params) {
         sqlite3_stmt* stmt = prepare(sql);
         struct Reset {
             sqlite3_stmt* s;
@@ -103,40 +154,12 @@ public:
         return rows;
     }
 
-    // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
-    // in steps of up to 100 ms, which under load is the whole latency. Other
-    // processes on the same file still meet the busy time-out.
-    void begin() override {
-        m_writing = std::unique_lock(m_writer);
-        try {
-            run("BEGIN IMMEDIATE");
-        } catch (...) {
-            m_writing.unlock();
-            throw;
-        }
-    }
-    void commit() override {
-        run("COMMIT");
-        if (m_writing) m_writing.unlock();
-    }
-    void rollback() override {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (m_writing) m_writing.unlock();
-    }
-    bool ping() override {
-        try {
-            return !exec("SELECT 1", {}).empty();
-        } catch (const Error&) {
-            return false;
-        }
-    }
-
-private:
     void run(const char* sql) {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) fail(rc);
     }
 
+private:
     sqlite3_stmt* prepare(std::string_view sql) {
         const auto it = m_statements.find(sql);
         if (it != m_statements.end()) return it->second;
@@ -169,14 +192,72 @@ private:
     }
 
     sqlite3* m_db = nullptr;
-    std::mutex& m_writer;
-    std::unique_lock<std::mutex> m_writing;
     // Looked up by the caller's text without copying it.
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> m_statements;
+};
+
+// Writing transactions of every connection run on one shared handle, one at
+// a time: its page cache stays valid from one write to the next (a
+// connection's cache is dropped whenever another one has written), so a
+// write reads the B-tree pages it changes from memory, not from the log.
+// What a database's connections share; held by each, so a connection may
+// outlive the Database object it came from.
+struct Writing {
+    std::mutex mutex;  // held by the writing transaction on `handle`
+    LogSync sync;
+    std::unique_ptr<Handle> handle;
+};
+
+class SqliteConnection final : public Connection {
+public:
+    SqliteConnection(const std::string& path, std::shared_ptr<Writing> writing)
+        : m_own(path), m_shared(std::move(writing)), m_writer(*m_shared->handle) {}
+
+    Rows exec(std::string_view sql, std::span<const Value> params) override { return m_active->exec(sql, params); }
+
+    // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
+    // in steps of up to 100 ms, which under load is the whole latency. Other
+    // processes on the same file still meet the busy time-out.
+    void begin() override {
+        m_writing = std::unique_lock(m_shared->mutex);
+        try {
+            m_writer.run("BEGIN IMMEDIATE");
+        } catch (...) {
+            m_writing.unlock();
+            throw;
+        }
+        m_active = &m_writer;
+    }
+    void commit() override {
+        m_writer.run("COMMIT");  // on failure the store rolls back, which gives the handle back
+        m_active = &m_own;
+        m_writing.unlock();
+        m_shared->sync.wait(m_writer.db());
+    }
+    void rollback() override {
+        // A read transaction (begun through exec) ends on the own handle.
+        sqlite3_exec(m_active->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_active = &m_own;
+        if (m_writing) m_writing.unlock();
+    }
+    bool ping() override {
+        try {
+            return !exec("SELECT 1", {}).empty();
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
+private:
+    Handle m_own;  // reads
+    std::shared_ptr<Writing> m_shared;
+    Handle& m_writer;
+    std::unique_lock<std::mutex> m_writing;
+    Handle* m_active = &m_own;
 };
 
 class SqliteDatabase final : public Database {
@@ -192,7 +273,17 @@ public:
         m_wake.notify_all();
         if (m_checkpoints.joinable()) m_checkpoints.join();
     }
-    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path, m_writer); }
+    std::unique_ptr<Connection> connect() override {
+        {
+            std::lock_guard lock(m_writing->mutex);
+            if (!m_writing->handle) {
+                m_writing->handle = std::make_unique<Handle>(m_path);
+                // Only it writes, so its cache stays valid: room for the pages writes touch.
+                m_writing->handle->run("PRAGMA cache_size=-65536");
+            }
+        }
+        return std::make_unique<SqliteConnection>(m_path, m_writing);
+    }
     std::string engine() const override { return "sqlite"; }
 
 private:
@@ -215,8 +306,12 @@ private:
             int frames = 0, copied = 0;
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
             if (frames > kMaxFrames) {
+                // Copy what can be copied first, outside the writers' queue: under
+                // it the truncation then has little left to copy and sync, and
+                // writes wait for milliseconds, not for a second.
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 // In the writers' queue, or a steady stream of them never lets it in.
-                std::lock_guard writing(m_writer);
+                std::lock_guard writing(m_writing->mutex);
                 sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             }
         }
@@ -224,7 +319,7 @@ private:
     }
 
     std::string m_path;
-    std::mutex m_writer;
+    std::shared_ptr<Writing> m_writing = std::make_shared<Writing>();
     std::mutex m_stopMutex;
     std::condition_variable m_wake;
     bool m_stop = false;

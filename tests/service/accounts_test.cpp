@@ -337,7 +337,8 @@ namespace service::testing {
 namespace {
 
 // A reset through the page issues a new "pid": a leaked one stops working,
-// while the account keeps its devices' backup and its coins, and the failed
+// while the account keeps its devices' backup, its coins and the exchanges
+// it applied, and the failed
 // logins counted against the old password are gone.
 TEST(Accounts, AResetVoidsTheOldPidAndKeepsBackupsCoinsAndTheLogin) {
     TestService s;
@@ -347,7 +348,7 @@ TEST(Accounts, AResetVoidsTheOldPidAndKeepsBackupsCoinsAndTheLogin) {
     const std::string did = s.newDevice();
     ASSERT_TRUE(s.score(did, 7, "p", "backup").ok());  // data "e30="
     ASSERT_TRUE(s.post("/Score.svc/Rest/activate", "{" + g + R"(,"did":")" + did + R"(","pid":")" + oldPid + R"("})").ok());
-    ASSERT_TRUE(s.post("/users.svc/Rest/credits", R"({"pid":")" + oldPid + R"(","crd":"9","op":1})").ok());
+    ASSERT_TRUE(s.post("/users.svc/Rest/credits", R"({"pid":")" + oldPid + R"(","crd":"9","op":1,"xid":"x1"})").ok());
     auto login = [&](const std::string& pass) {
         return s.rules->handle("login", R"({"uid":")" + s.seal(user) + R"(","pass":")" + s.seal(pass) + R"("})",
                                "10.3.3.3");
@@ -366,6 +367,9 @@ TEST(Accounts, AResetVoidsTheOldPidAndKeepsBackupsCoinsAndTheLogin) {
     const std::string newPid = answer["pid"].GetString();
     EXPECT_NE(newPid, oldPid);
     EXPECT_EQ(s.post("/users.svc/Rest/coins", R"({"pid":")" + newPid + R"("})").text("crd"), "9");
+    // The device resends an exchange whose answer it lost before the reset: applied once.
+    EXPECT_EQ(s.post("/users.svc/Rest/credits", R"({"pid":")" + newPid + R"(","crd":"9","op":1,"xid":"x1"})").text("crd"),
+              "9");
     EXPECT_EQ(s.post("/Score.svc/Rest/restore", "{" + g + R"(,"pid":")" + newPid + R"("})").text("backup"), "e30=");
     // A change through "updateprofile1" keeps the "pid": the game reads none from that answer.
     ASSERT_TRUE(s.post("/users.svc/Rest/updateprofile1", R"({"name":"H","email":")" + s.seal(mail) + R"(","pid":")" +

@@ -1,0 +1,73 @@
+// Answers ranks and lists from RankMemory, never staler than the request:
+// before each answer the change-log entries this instance has not seen are
+// applied. Concurrent requests share one log read, as long as it began after
+// they arrived, so a write acknowledged anywhere before a request arrived is
+// in its answer. Boards load from the database the first time they are
+// asked for. The database side (the store's SQL) comes in as two functions.
+//
+// Cursor: a position in the log such that every entry this instance still
+// needs lies at or after it (the engine's Source decides what a position is:
+// an id, or a transaction id). A board loaded at position p needs the entries
+// from p on, so the cursor moves back to p when p is the earlier.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+
+#include "rank_memory.h"
+
+namespace service {
+
+class LiveRanks {
+public:
+    // Hands one chunk of a board's rows on; takes their texts.
+    using Chunk = std::function<void(std::vector<BoardRow>& rows)>;
+    struct Changes {
+        std::vector<LogEntry> entries;
+        int64_t next = 0;   // the cursor after applying them
+        bool lost = false;  // the log was trimmed past the cursor: start again
+    };
+    struct Source {
+        // Reads a board's rows in chunks; returns the log position their snapshot stands at.
+        std::function<int64_t(const std::string& game, const std::string& period, const Chunk& chunk)> load;
+        std::function<Changes(int64_t cursor)> read;
+    };
+
+    explicit LiveRanks(Source source);
+
+    ScoreList list(const ListQuery& query);
+    std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did);
+
+private:
+    template <typename F>
+    auto answer(const std::string& game, const std::string& period, F&& f);
+    // False when the board has no rows (then it is not kept).
+    bool ensure(const std::string& game, const std::string& period);
+    void refresh();
+    void readOnce();
+
+    // Boards kept at most (games × three periods); past it the memory starts
+    // afresh. Real traffic asks for a handful.
+    static constexpr size_t kMaxBoards = 1024;
+
+    Source m_source;
+
+    std::shared_mutex m_mutex;  // guards the memory and the cursor
+    RankMemory m_memory;
+    int64_t m_cursor = 0;
+    uint64_t m_generation = 0;  // bumped whenever a load or a restart moved the cursor
+
+    std::mutex m_loadMutex;  // one board loads at a time
+
+    std::mutex m_readMutex;  // the shared log read
+    std::condition_variable m_readDone;
+    uint64_t m_readsStarted = 0, m_readsFinished = 0;
+    bool m_reading = false;
+    std::exception_ptr m_readFailure;
+};
+
+}  // namespace service

@@ -1,0 +1,223 @@
+// The keys in order live in blocks: sorted runs of a few hundred keys, with
+// a Fenwick tree over the block sizes. A position is a binary search over
+// the blocks' last keys, one inside the block and a prefix sum; an insert
+// moves at most one block's tail. A load builds the blocks straight from a
+// sorted array, which is what lets a board of millions load in a second.
+#include "rank_index.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace service {
+namespace {
+
+struct Key {
+    double scr;
+    int64_t order;
+    RankIndex::Member member;
+};
+
+// Best first; equal scores in the order they were reached.
+bool before(const Key& a, const Key& b) {
+    if (a.scr != b.scr) return a.scr > b.scr;
+    if (a.order != b.order) return a.order < b.order;
+    return a.member < b.member;
+}
+
+// Sorts before every key with this score: its position counts the strictly better ones.
+Key firstWith(double scr) { return {scr, std::numeric_limits<int64_t>::min(), 0}; }
+
+// Sums of block sizes, 1-based inside.
+class Fenwick {
+public:
+    void build(const std::vector<std::vector<Key>>& blocks) {
+        m_blocks.assign(blocks.size() + 1, 0);
+        for (size_t i = 1; i <= blocks.size(); ++i) {
+            m_blocks[i] += static_cast<int64_t>(blocks[i - 1].size());
+            const size_t parent = i + (i & (~i + 1));
+            if (parent <= blocks.size()) m_blocks[parent] += m_blocks[i];
+        }
+    }
+    void add(size_t block, int64_t delta) {
+        for (size_t i = block + 1; i < m_blocks.size(); i += i & (~i + 1)) m_blocks[i] += delta;
+    }
+    // Keys in the blocks before `block`.
+    size_t before(size_t block) const {
+        int64_t sum = 0;
+        for (size_t i = block; i > 0; i -= i & (~i + 1)) sum += m_blocks[i];
+        return static_cast<size_t>(sum);
+    }
+    // The block holding position `pos`, and the keys before that block.
+    std::pair<size_t, size_t> find(size_t pos) const {
+        size_t at = 0, skipped = 0;
+        size_t step = 1;
+        while (step * 2 < m_blocks.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            const size_t next = at + step;
+            if (next < m_blocks.size() && skipped + static_cast<size_t>(m_blocks[next]) <= pos) {
+                at = next;
+                skipped += static_cast<size_t>(m_blocks[next]);
+            }
+        }
+        return {at, skipped};  // `at` blocks lie wholly before pos
+    }
+
+private:
+    std::vector<int64_t> m_blocks;
+};
+
+}  // namespace
+
+struct RankIndex::Blocks {
+    size_t block = 512;  // keys a block is cut to; it splits past twice this
+    std::vector<std::vector<Key>> blocks;  // each sorted and non-empty, in order
+    std::vector<Key> lasts;                 // each block's last key, for the search
+    Fenwick sizes;
+    size_t total = 0;
+    std::unordered_map<Member, Key> keys;
+
+    // The first block whose last key is not before k (the last block when k is after all).
+    size_t blockFor(const Key& k) const {
+        const auto it = std::partition_point(lasts.begin(), lasts.end(), [&](const Key& last) { return before(last, k); });
+        return std::min(static_cast<size_t>(it - lasts.begin()), blocks.size() - 1);
+    }
+
+    void restructured() {
+        lasts.clear();
+        for (const auto& b : blocks) lasts.push_back(b.back());
+        sizes.build(blocks);
+    }
+
+    void insert(const Key& k) {
+        ++total;
+        if (blocks.empty()) {
+            blocks.push_back({k});
+            restructured();
+            return;
+        }
+        const size_t i = blockFor(k);
+        auto& b = blocks[i];
+        b.insert(std::lower_bound(b.begin(), b.end(), k, before), k);
+        if (b.size() > 2 * block) {
+            std::vector<Key> upper(b.begin() + static_cast<long>(block), b.end());
+            b.resize(block);
+            blocks.insert(blocks.begin() + static_cast<long>(i) + 1, std::move(upper));
+            restructured();
+            return;
+        }
+        lasts[i] = b.back();
+        sizes.add(i, 1);
+    }
+
+    void erase(const Key& k) {
+        const size_t i = blockFor(k);
+        auto& b = blocks[i];
+        const auto it = std::lower_bound(b.begin(), b.end(), k, before);
+        if (it == b.end() || before(k, *it)) return;  // not there: nothing to do
+        b.erase(it);
+        --total;
+        if (b.empty()) {
+            blocks.erase(blocks.begin() + static_cast<long>(i));
+            restructured();
+            return;
+        }
+        lasts[i] = b.back();
+        sizes.add(i, -1);
+    }
+
+    // The number of keys before k.
+    size_t position(const Key& k) const {
+        if (blocks.empty()) return 0;
+        const size_t i = blockFor(k);
+        const auto& b = blocks[i];
+        return sizes.before(i) + static_cast<size_t>(std::lower_bound(b.begin(), b.end(), k, before) - b.begin());
+    }
+
+    // Members at positions [from, to), reversed when asked.
+    std::vector<Member> range(size_t from, size_t to, bool reversed) const {
+        std::vector<Member> out;
+        if (from >= to) return out;
+        out.reserve(to - from);
+        auto [at, skipped] = sizes.find(from);
+        size_t offset = from - skipped;
+        while (out.size() < to - from) {
+            out.push_back(blocks[at][offset].member);
+            if (++offset == blocks[at].size()) {
+                ++at;
+                offset = 0;
+            }
+        }
+        if (reversed) std::reverse(out.begin(), out.end());
+        return out;
+    }
+};
+
+RankIndex::RankIndex(size_t blockSize) : m_blocks(std::make_unique<Blocks>()) { m_blocks->block = std::max<size_t>(1, blockSize); }
+RankIndex::~RankIndex() = default;
+RankIndex::RankIndex(RankIndex&&) noexcept = default;
+RankIndex& RankIndex::operator=(RankIndex&&) noexcept = default;
+
+bool RankIndex::offer(Member member, double scr, int64_t order) {
+    const Key key{scr, order, member};
+    auto [it, inserted] = m_blocks->keys.try_emplace(member, key);
+    if (!inserted) {
+        const Key& kept = it->second;
+        if (scr < kept.scr || (scr == kept.scr && order >= kept.order)) return false;
+        m_blocks->erase(kept);
+        it->second = key;
+    }
+    m_blocks->insert(key);
+    return true;
+}
+
+void RankIndex::offerAll(std::vector<Score> scores) {
+    Blocks& t = *m_blocks;
+    if (t.total != 0) {
+        for (const Score& s : scores) offer(s.member, s.scr, s.order);
+        return;
+    }
+    // Empty: each member's best, sorted, cut into blocks.
+    t.keys.reserve(scores.size());
+    for (const Score& s : scores) {
+        const Key key{s.scr, s.order, s.member};
+        auto [it, inserted] = t.keys.try_emplace(s.member, key);
+        if (!inserted && before(key, it->second)) it->second = key;
+    }
+    std::vector<Key> sorted;
+    sorted.reserve(t.keys.size());
+    for (const auto& [member, key] : t.keys) sorted.push_back(key);
+    std::sort(sorted.begin(), sorted.end(), before);
+    for (size_t from = 0; from < sorted.size(); from += t.block)
+        t.blocks.emplace_back(sorted.begin() + static_cast<long>(from),
+                              sorted.begin() + static_cast<long>(std::min(sorted.size(), from + t.block)));
+    t.total = sorted.size();
+    t.restructured();
+}
+
+std::optional<double> RankIndex::best(Member member) const {
+    const auto it = m_blocks->keys.find(member);
+    if (it == m_blocks->keys.end()) return std::nullopt;
+    return it->second.scr;
+}
+
+std::optional<int64_t> RankIndex::rank(Member member) const {
+    const auto it = m_blocks->keys.find(member);
+    if (it == m_blocks->keys.end()) return std::nullopt;
+    return 1 + static_cast<int64_t>(m_blocks->position(firstWith(it->second.scr)));
+}
+
+size_t RankIndex::size() const { return m_blocks->total; }
+
+std::vector<RankIndex::Member> RankIndex::top(size_t count, bool ascending) const {
+    const size_t n = size(), take = std::min(count, n);
+    return ascending ? m_blocks->range(n - take, n, true) : m_blocks->range(0, take, false);
+}
+
+std::vector<RankIndex::Member> RankIndex::ahead(Member member, size_t count) const {
+    const auto it = m_blocks->keys.find(member);
+    const size_t better = it == m_blocks->keys.end() ? size() : m_blocks->position(firstWith(it->second.scr));
+    return m_blocks->range(better - std::min(better, count), better, false);
+}
+
+}  // namespace service
