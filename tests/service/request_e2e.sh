@@ -22,7 +22,9 @@ done
 mkdir -p "$dir/game"
 printf 'service_url = http://127.0.0.1:%s\nservice_credential = %s\nkey1 = %s\nkey2 = %s\nconsent = 1\n' \
   "$port" "$credential" "$key1" "$key2" > "$dir/game/gridora.conf"
-out="$("$gridora" --headless --data-dir "$dir/game" --frames 3000000 \
+# Frames are counted, not timed: enough for a loaded machine, where the
+# host makes its HTTP client on first need.
+out="$("$gridora" --headless --data-dir "$dir/game" --frames 30000000 \
   --request /Score.svc/Rest/devid '{"game":"gridora"}' 2>&1)"
 # The log masks the key itself; the envelope of our tag says it came, the
 # database that it is the service's.
