@@ -7,6 +7,8 @@
 //   auto started = host::JavaHost::start({});
 //   if (!started.host) engine::logDebug("no Java host: %s", started.error.c_str());
 //
+// JavaHost::begin does the same start on a thread of its own (JavaHostLaunch).
+//
 // A process can hold one JVM, ever: a second start adopts the VM that exists
 // (its class path cannot change). The VM is never destroyed: DestroyJavaVM
 // waits for every non-daemon Java thread and may hang the exit, and no JVM can
