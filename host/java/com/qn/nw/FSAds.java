@@ -235,7 +235,8 @@ public final class FSAds {
         if (dataDir.isEmpty()) return "";
         Path dir = Path.of(dataDir, "host").toAbsolutePath();
         try {
-            Files.createDirectories(dir);
+            // Asked on every start: an existing folder would cost a thrown and caught exception.
+            if (!Files.isDirectory(dir)) Files.createDirectories(dir);
         } catch (IOException | RuntimeException e) {
             HostLog.info("getFileDir: cannot create " + dir + ": " + e.getClass().getSimpleName());
             return "";
