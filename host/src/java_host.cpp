@@ -228,7 +228,9 @@ JavaHostLaunch::~JavaHostLaunch() {
 
 void JavaHostLaunch::onFinished(std::function<void(const std::string& error)> report) {
     std::lock_guard lock(m_state->finishing);
-    m_state->report = std::move(report);
+    // A start that failed before any thread was made is finished already.
+    if (m_state->finished) report(m_state->error);
+    else m_state->report = std::move(report);
 }
 
 JavaHostStart JavaHostLaunch::finish() {
@@ -242,11 +244,13 @@ std::unique_ptr<JavaHostLaunch> JavaHost::begin(const JavaHostConfig& config) {
     std::unique_ptr<JavaHostLaunch> launch(new JavaHostLaunch(state));
     if (!engine::Director::exists() && config.dataDir.empty()) {
         state->started.error = "no engine director to register the Java VM with";
+        state->complete();
         return launch;
     }
     Prepared prepared = prepare(config);
     if (!prepared.error.empty()) {
         state->started.error = prepared.error;
+        state->complete();
         return launch;
     }
     std::promise<JavaVM*> ready;

@@ -71,6 +71,18 @@ TEST_F(HostLaunch, AStartThatFailsOnItsThreadLeavesEveryCallItsFallback) {
     EXPECT_EQ(m_reports.size(), 1u);
 }
 
+TEST_F(HostLaunch, AMissingJarIsReportedAtOnce) {
+    auto config = hostConfig(hosttest::Jars::Host);
+    if (!config) return;
+    config->jarPath = m_dir.path() + "/no-host.jar";
+    auto launch = begin(*config);
+    ASSERT_EQ(m_reports.size(), 1u);  // before any host call, as a plain start reports it
+    EXPECT_NE(m_reports[0].find("host jar not found"), std::string::npos) << m_reports[0];
+    EXPECT_EQ(javaInvoke::getFileDir(), "");
+    EXPECT_EQ(launch->finish().error, m_reports[0]);
+    EXPECT_EQ(m_reports.size(), 1u);
+}
+
 TEST_F(HostLaunch, AnotherThreadsCallWaitsWithoutRegisteringTheHost) {
     const auto config = hostConfig(hosttest::Jars::Host, "consent = 2\n");
     if (!config) return;

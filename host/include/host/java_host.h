@@ -59,7 +59,8 @@ public:
     JavaHostLaunch& operator=(const JavaHostLaunch&) = delete;
 
     // Called once when the start is finished (by a host call or finish()), on
-    // the thread that began it, with the error (empty: the host is up).
+    // the thread that began it, with the error (empty: the host is up); at
+    // once when it failed before its thread was made (no jar, no core library).
     void onFinished(std::function<void(const std::string& error)> report);
     // Waits for the start and registers it. The first call takes the host;
     // later ones give only the error, if any. Thread that began it only.
