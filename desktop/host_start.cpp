@@ -1,4 +1,4 @@
-// The launcher's side of the Java host: start it unless told not to, and say
+// The launcher's side of the Java host: begin it unless told not to, and say
 // in one line why the game runs on fallbacks when it cannot be started.
 #include "host_start.h"
 
@@ -12,15 +12,30 @@ namespace {
 
 class JavaHostHandle : public HostHandle {
 public:
-    explicit JavaHostHandle(std::unique_ptr<host::JavaHost> h) : m_host(std::move(h)) {}
+    explicit JavaHostHandle(std::unique_ptr<host::JavaHostLaunch> launch) : m_launch(std::move(launch)) {
+        // Whoever finishes first (a host call or finish()), the outcome is logged once.
+        m_launch->onFinished([](const std::string& error) {
+            if (!error.empty())
+                engine::logDebug("host: no Java host (%s); every host call takes its fallback", error.c_str());
+        });
+    }
+    ~JavaHostHandle() override {
+        m_host.reset();
+        m_launch.reset();  // drops a host nobody took
+    }
+
+    void finish() override {
+        if (auto started = m_launch->finish(); started.host) m_host = std::move(started.host);
+    }
 
 private:
+    std::unique_ptr<host::JavaHostLaunch> m_launch;
     std::unique_ptr<host::JavaHost> m_host;
 };
 
 }  // namespace
 
-std::unique_ptr<HostHandle> startHost(bool noHost, const std::string& dataDir) {
+std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir) {
     if (noHost) {
         engine::logDebug("host: --no-host given; every host call takes its fallback");
         return nullptr;
@@ -28,13 +43,8 @@ std::unique_ptr<HostHandle> startHost(bool noHost, const std::string& dataDir) {
     // Where the build packages the promotion pictures; the host's
     // "cross_promotion" setting decides whether start-up finds them.
     const std::string promotion = engine::Director::get().files().resourceRoot() + "/promotion";
-    auto started = host::JavaHost::start({.dataDir = dataDir, .jvmOptions = {"-Dgridora.promotion.dir=" + promotion}});
-    if (!started.host) {
-        engine::logDebug("host: no Java host (%s); every host call takes its fallback",
-                         started.error.c_str());
-        return nullptr;
-    }
-    return std::make_unique<JavaHostHandle>(std::move(started.host));
+    return std::make_unique<JavaHostHandle>(host::JavaHost::begin(
+        {.dataDir = dataDir, .jvmOptions = {"-Dgridora.promotion.dir=" + promotion}}));
 }
 
 }  // namespace desktop

@@ -9,9 +9,14 @@ namespace desktop {
 class HostHandle {
 public:
     virtual ~HostHandle() = default;
+    // Waits for the start begun by beginHost and registers it; the first host
+    // call does the same by itself. Main thread.
+    virtual void finish() = 0;
 };
 
-// Null when --no-host was given or no JVM could be created (logged).
-std::unique_ptr<HostHandle> startHost(bool noHost, const std::string& dataDir);
+// Null when --no-host was given (logged). Otherwise the VM is made on a thread
+// of its own while the launcher goes on; when no JVM can be created, finishing
+// logs why and every host call takes its fallback.
+std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir);
 
 }  // namespace desktop

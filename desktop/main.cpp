@@ -96,18 +96,21 @@ int main(int argc, char** argv) {
     std::optional<uint32_t> seed = opt.seed;
     if (!seed && !opt.record.empty()) seed = std::random_device{}();
     engine::Director director({.headless = opt.headless, .dataDir = opt.dataDir, .seed = seed});
+    // The VM is made while the window is: the first host call (the file folder,
+    // in applicationDidFinishLaunching) waits for it.
+    auto javaHost = desktop::beginHost(opt.noHost, opt.dataDir);
     // A window of a chosen size is made here; otherwise the game makes its own.
     if (!opt.headless && opt.windowScale) {
         const int w = static_cast<int>(kDesignWidth * *opt.windowScale);
         const int h = static_cast<int>(kDesignHeight * *opt.windowScale);
         director.setView(director.createView("Gridora", w, h, /*exactSize=*/true));
     }
-    auto javaHost = desktop::startHost(opt.noHost, opt.dataDir);
 
     gridora_app_init();
     auto* application = engine::Application::instance();
     application->initContextAttributes();
     application->applicationDidFinishLaunching();
+    if (javaHost) javaHost->finish();  // a delegate that called no host method
     endOnQuitSignal(director);
 
     // The answer comes back as "httpresponse", logged by the bridge itself.

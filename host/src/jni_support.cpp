@@ -2,6 +2,7 @@
 #include "jni_support.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "engine/director.h"
@@ -13,6 +14,8 @@ namespace host::jni {
 namespace {
 
 std::atomic<void*> g_directVM{nullptr};
+std::mutex g_pendingMutex;
+std::function<JavaVM*()> g_pending;  // guarded by g_pendingMutex
 
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -133,7 +136,19 @@ JavaVM* registeredVM() {
     if (engine::Director::exists()) {
         if (void* vm = engine::Director::get().javaVM()) return static_cast<JavaVM*>(vm);
     }
-    return static_cast<JavaVM*>(g_directVM.load());
+    if (void* vm = g_directVM.load()) return static_cast<JavaVM*>(vm);
+    std::function<JavaVM*()> wait;
+    {
+        std::lock_guard lock(g_pendingMutex);
+        wait = g_pending;
+    }
+    // Called unlocked: the wait may finish the start, which clears it.
+    return wait ? wait() : nullptr;
+}
+
+void setPendingStart(std::function<JavaVM*()> wait) {
+    std::lock_guard lock(g_pendingMutex);
+    g_pending = std::move(wait);
 }
 
 }  // namespace host::jni

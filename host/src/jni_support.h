@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +30,15 @@ bool clearException(JNIEnv* env, const char* where);
 std::string takeException(JNIEnv* env);
 
 // The resolved Java VM: the director's when it has one, else the one given to
-// javaInvoke::registerJavaVM. Null when there is none.
+// javaInvoke::registerJavaVM, else the one a start under way brings (waited
+// for: see setPendingStart). Null when there is none.
 JavaVM* registeredVM();
+
+// While a host start runs on a thread of its own (JavaHostLaunch), a host call
+// that finds no VM waits through `wait` instead of taking its fallback at once;
+// `wait` returns the VM, or null when the start failed. An empty function ends
+// the waiting. Never called while the start's own thread runs Java code.
+void setPendingStart(std::function<JavaVM*()> wait);
 
 // Owns one local reference; deleting it keeps long native loops (the main
 // thread is never inside a Java frame) from filling the local table.

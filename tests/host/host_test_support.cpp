@@ -101,10 +101,10 @@ void HostFixture::TearDown() {
     m_director.reset();
 }
 
-bool HostFixture::startHost(Jars jars, const std::string& settings) {
+std::optional<host::JavaHostConfig> HostFixture::hostConfig(Jars jars, const std::string& settings) {
     if (g_processJars && *g_processJars != jars) {
         skip("this process's JVM holds other jars; run the case on its own (ctest does)");
-        return false;
+        return std::nullopt;
     }
     host::JavaHostConfig config;
     if (jars == Jars::Host) {
@@ -115,16 +115,22 @@ bool HostFixture::startHost(Jars jars, const std::string& settings) {
     const std::string jar = config.jarPath.empty() ? host::JavaHost::defaultJarPath() : config.jarPath;
     if (!std::filesystem::exists(jar)) {
         skip("no host jar in this build: " + jar);
-        return false;
+        return std::nullopt;
     }
     config.jvmOptions = {"-Dgridora.host.quiet=true", "-XX:+UseSerialGC"};
     m_dir.write("gridora.conf", settings);
-    auto started = host::JavaHost::start(config);
+    g_processJars = jars;
+    return config;
+}
+
+bool HostFixture::startHost(Jars jars, const std::string& settings) {
+    const auto config = hostConfig(jars, settings);
+    if (!config) return false;
+    auto started = host::JavaHost::start(*config);
     if (!started.host) {
         ADD_FAILURE() << "Java host did not start: " << started.error;
         return false;
     }
-    g_processJars = jars;
     m_host = std::move(started.host);
     return true;
 }

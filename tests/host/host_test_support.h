@@ -69,6 +69,8 @@ protected:
     // that needs other jars than this process's JVM holds is skipped.
     // Returns false when the test cannot go on (skipped, or a failure recorded).
     bool startHost(Jars jars = Jars::Host, const std::string& settings = {});
+    // The configuration startHost uses, after writing gridora.conf; none when skipped.
+    std::optional<host::JavaHostConfig> hostConfig(Jars jars, const std::string& settings = {});
 
     // Steps the director until `done` or the time is up; true when done.
     bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,32 @@ protected:
     TestEndpoint m_endpoint;
     std::vector<Seen> m_seen;
 };
+
+// Sending starts the HTTP worker: requests made before the first frame was
+// drawn leave with the second frame, in the order they were made.
+TEST_F(Exchange, RequestsBeforeTheFirstFrameLeaveAfterIt) {
+    if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;
+    javaInvoke::executeHTTPRequest("first", "/Score.svc/Rest/devid", R"({"n":1})");
+    javaInvoke::executeHTTPRequest("second", "/Score.svc/Rest/devid", R"({"n":2})");
+    stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_endpoint.received().empty());
+
+    ASSERT_TRUE(stepUntil([&] { return m_seen.size() == 2; }));
+    const auto received = m_endpoint.received();
+    ASSERT_EQ(received.size(), 2u);
+    // The second may overtake the first on the wire; both went out, each once.
+    std::vector<std::string> bodies = {received[0].body, received[1].body};
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"n":1})", R"({"n":2})"}));
+
+    // Once the first frame is drawn a request leaves at once, without a frame.
+    javaInvoke::executeHTTPRequest("third", "/Score.svc/Rest/devid", R"({"n":3})");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_endpoint.received().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_endpoint.received().size(), 3u);
+}
 
 TEST_F(Exchange, EndpointReceivesThePostAsSent) {
     if (!startHost(hosttest::Jars::Host, settingsFor(m_endpoint.url()))) return;

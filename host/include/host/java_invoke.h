@@ -5,6 +5,7 @@
 // Java VM, class or method) it logs to the Android log (tag "JavaInvoke") and
 // returns its fallback: the empty text, false, or nothing. A Java exception
 // thrown by a host method is cleared and logged, so later calls still work.
+// While a host start is under way (host::JavaHost::begin) a call waits for it.
 //
 // jni.h stays out of this header: the JNI types are only forward-declared.
 #pragma once

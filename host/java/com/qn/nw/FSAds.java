@@ -29,14 +29,31 @@ public final class FSAds {
         final String dataDir;
         final HostSettings settings;
         ServiceClient client;  // set by open(), before the session is published
+        // Requests made before the first frame was drawn, sent by the next
+        // drain: sending starts the HTTP worker, whose class loading would
+        // take the processor from the first frame. Guarded by the session.
+        private final ArrayDeque<String[]> held = new ArrayDeque<>();
+        private boolean sending;
+
+        synchronized void send(String path, String body, String tag) {
+            if (sending) client.send(path, body, tag);
+            else held.add(new String[] {path, body, tag});
+        }
+
+        /** Sends what was held, in order; from now on requests go out at once. */
+        synchronized void startSending() {
+            sending = true;
+            for (String[] r = held.poll(); r != null; r = held.poll()) client.send(r[0], r[1], r[2]);
+        }
 
         private Session(String dataDir) {
             this.dataDir = dataDir == null ? "" : dataDir;
             this.settings = HostSettings.load(this.dataDir);
         }
 
-        static Session open(String dataDir) {
+        static Session open(String dataDir, boolean sendAtOnce) {
             Session s = new Session(dataDir);
+            s.sending = sendAtOnce;
             s.client = new ServiceClient(s.settings, new Answers(s));
             return s;
         }
@@ -63,6 +80,8 @@ public final class FSAds {
     // Frames after which the HTTP client is made ahead of need: late enough
     // that its class loading never delays the first frames on one core.
     private static final int WARM_UP_AFTER_FRAMES = 30;
+    // Drains after which requests are sent (held until then, see Session).
+    private static final int SEND_AFTER_FRAMES = 2;
     private static int framesDrained;  // main thread only
 
     private FSAds() {}
@@ -85,7 +104,7 @@ public final class FSAds {
     public static synchronized void attach(String dataDir) {
         detach();
         framesDrained = 0;
-        session = Session.open(dataDir);
+        session = Session.open(dataDir, false);
     }
 
     /** Stops the HTTP client; answers still on their way are dropped. */
@@ -100,9 +119,12 @@ public final class FSAds {
 
     /** Runs the entry-point calls queued so far; later ones wait for the next frame. */
     public static void drainCallbacks() {
-        if (framesDrained < WARM_UP_AFTER_FRAMES && ++framesDrained == WARM_UP_AFTER_FRAMES) {
+        if (framesDrained < WARM_UP_AFTER_FRAMES) {
+            ++framesDrained;
             Session s = session;
-            if (s != null) s.client.warmUp();
+            // The second drain comes after the first frame was drawn.
+            if (s != null && framesDrained == SEND_AFTER_FRAMES) s.startSending();
+            if (s != null && framesDrained == WARM_UP_AFTER_FRAMES) s.client.warmUp();
         }
         int n;
         synchronized (pending) {
@@ -134,7 +156,8 @@ public final class FSAds {
         Session s = session;
         if (s != null) return s;
         synchronized (FSAds.class) {
-            if (session == null) session = Session.open(System.getProperty("gridora.data.dir", ""));
+            // Made outside a start (no attach): its first frame is long drawn.
+            if (session == null) session = Session.open(System.getProperty("gridora.data.dir", ""), framesDrained >= SEND_AFTER_FRAMES);
             return session;
         }
     }
@@ -212,7 +235,8 @@ public final class FSAds {
         if (dataDir.isEmpty()) return "";
         Path dir = Path.of(dataDir, "host").toAbsolutePath();
         try {
-            Files.createDirectories(dir);
+            // Asked on every start: an existing folder would cost a thrown and caught exception.
+            if (!Files.isDirectory(dir)) Files.createDirectories(dir);
         } catch (IOException | RuntimeException e) {
             HostLog.info("getFileDir: cannot create " + dir + ": " + e.getClass().getSimpleName());
             return "";
@@ -287,7 +311,7 @@ public final class FSAds {
     /** Path, body, tag: the answer comes back through ApiHTTPResponse with the tag. */
     public static void ExecuteRequest(String path, String body, String tag) {
         HostLog.record("ExecuteRequest", path, tag);  // the body may hold encrypted credentials
-        current().client.send(path, body, tag);
+        current().send(path, body, tag);
     }
 
     public static void showAds(int show) {

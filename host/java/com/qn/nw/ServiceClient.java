@@ -49,7 +49,14 @@ final class ServiceClient {
         void deliver(String tag, String body, Runnable taken);
     }
 
-    private static final Runnable NOTHING = () -> {};
+    // A class rather than a lambda: this class is loaded while the host starts,
+    // and a lambda there starts the JVM's method-handle machinery.
+    private static final class Nothing implements Runnable {
+        @Override
+        public void run() {}
+    }
+
+    private static final Runnable NOTHING = new Nothing();
 
     static final int DEFAULT_CONNECT_TIMEOUT_MS = 5000;
     static final int DEFAULT_REQUEST_TIMEOUT_MS = 15000;
