@@ -7,6 +7,7 @@
 #include <random>
 
 #include "answer.h"
+#include "clean_text.h"
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -56,18 +57,22 @@ std::optional<PendingExchange> pendingExchange() {
     const auto coins = doc.FindMember("coins");
     if (op != doc.MemberEnd() && op->value.IsInt()) x.op = op->value.GetInt();
     if (coins != doc.MemberEnd() && coins->value.IsInt()) x.coins = coins->value.GetInt();
-    if (isHexId(x.xid) && (x.op == 1 || x.op == 2) && x.coins >= 1 && x.coins <= kMaxExchangeCoins) return x;
+    x.pid = online::text(doc, "pid");
+    const bool account = x.pid.empty() ? doc.FindMember("pid") == doc.MemberEnd() : isServiceId(x.pid);
+    if (isHexId(x.xid) && (x.op == 1 || x.op == 2) && x.coins >= 1 && x.coins <= kMaxExchangeCoins && account)
+        return x;
     engine::logDebug("coin exchange: the journal entry is damaged, dropped: %s", printable(text->substr(0, 80)).c_str());
     store().remove(kKey);
     return std::nullopt;
 }
 
-PendingExchange beginExchange(int op, int coins) {
-    PendingExchange x{freshId(), op, std::clamp(coins, 1, kMaxExchangeCoins)};
+PendingExchange beginExchange(const std::string& pid, int op, int coins) {
+    PendingExchange x{freshId(), op, std::clamp(coins, 1, kMaxExchangeCoins), pid};
     JSONX entry;
     entry.add("xid", x.xid);
     entry.addInt("op", x.op);
     entry.addInt("coins", x.coins);
+    if (!x.pid.empty()) entry.add("pid", x.pid);
     store().setString(kKey, entry.getJSON());
     return x;
 }

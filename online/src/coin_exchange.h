@@ -16,6 +16,7 @@ struct PendingExchange {
     std::string xid;  // 32 hex digits
     int op = 0;       // 1 cash out (credits to coins), 2 cash in
     int coins = 0;    // 1 .. kMaxExchangeCoins
+    std::string pid;  // the account it was made for ("" in an entry from before ids were kept)
 };
 
 constexpr int kMaxExchangeCoins = 1'000'000;
@@ -23,8 +24,10 @@ constexpr int kMaxExchangeCoins = 1'000'000;
 // The exchange waiting for its answer, if any. A damaged entry is logged and
 // dropped (nothing was applied for it on this side).
 std::optional<PendingExchange> pendingExchange();
-// Journals a new exchange with a fresh id; the caller sends it.
-PendingExchange beginExchange(int op, int coins);
+// Journals a new exchange for the account `pid` with a fresh id; the caller
+// sends it. It is always resent under that account: another account that
+// logs in meanwhile would take it as a new exchange of its own.
+PendingExchange beginExchange(const std::string& pid, int op, int coins);
 // Applies the exchange's credits to the record and clears the journal, in one
 // commit. Credits never go below 0.
 void settleExchange(const PendingExchange& exchange, int conversionRate);

@@ -219,8 +219,7 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
     if (!pending || (!xid.empty() && xid != pending->xid)) {
         const auto& last = online::lastSettledExchange();
         if (success && balance && last && xid == last->xid) {
-            m_exchangeSeenSinceCoinsAsked = true;
-            nStoreCoins = *balance;
+            showBalanceOf(*last, *balance);
             showStatus(last->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
             refreshCoinLines();
         }
@@ -229,8 +228,7 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
     bExchangeAwaited = false;
     if (success && balance) {
         online::settleExchange(*pending, conversionRate);
-        m_exchangeSeenSinceCoinsAsked = true;
-        nStoreCoins = *balance;
+        showBalanceOf(*pending, *balance);
         showStatus(pending->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
         refreshCoinLines();
         engine::Director::get().notifications().post("updateinventory",
@@ -244,4 +242,12 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
         refreshCoinLines();
     }
     stopListeningWhenIdle();
+}
+
+// The balance in an exchange's answer is its account's: a store logged in to
+// another account keeps showing that one's.
+void LeaderboardScene::showBalanceOf(const online::PendingExchange& exchange, int balance) {
+    if (!exchange.pid.empty() && exchange.pid != gameData::getData()->pid) return;
+    m_exchangeSeenSinceCoinsAsked = true;
+    nStoreCoins = balance;
 }

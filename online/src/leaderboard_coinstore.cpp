@@ -107,9 +107,11 @@ void LeaderboardScene::askCoins() {
 }
 
 void LeaderboardScene::resendPendingExchange() {
-    const std::string pid = gameData::getData()->pid;
     const auto pending = online::pendingExchange();
-    if (pid.empty() || !pending) return;
+    if (!pending) return;
+    // Under the account it was made for, whoever is logged in now.
+    const std::string pid = pending->pid.empty() ? gameData::getData()->pid : pending->pid;
+    if (pid.empty()) return;
     if (!statusLabel) {
         // The background instance: it only settles the exchange.
         bQuiet = true;
@@ -124,9 +126,9 @@ void LeaderboardScene::resendPendingExchange() {
 // Journals the exchange (one commit), then sends it.
 void LeaderboardScene::startExchange(int op, int coins) {
     nPendingAction = op;
-    const auto exchange = online::beginExchange(op, coins);
+    const auto exchange = online::beginExchange(gameData::getData()->pid, op, coins);
     refreshCoinLines();
-    updateCredits(gameData::getData()->pid, std::to_string(exchange.coins), op, exchange.xid);
+    updateCredits(exchange.pid, std::to_string(exchange.coins), op, exchange.xid);
 }
 
 // The coins line also shows an exchange that waits to be settled: coins on

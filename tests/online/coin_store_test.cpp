@@ -201,13 +201,51 @@ TEST_F(CoinStore, APendingExchangeIsSentAgain) {
 
     // A damaged journal entry is dropped, never sent.
     for (const char* bad : {"{", R"({"xid":"short","op":1,"coins":3})", R"({"xid":"0123456789abcdef0123456789abcdef","op":3,"coins":3})",
-                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":0})"}) {
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":0})",
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":1,"pid":""})",
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":1,"pid":7})"}) {
         m_sent.clear();
         director().userDefault().setString("coinexchange", bad);
         openBoard(3)->resendPendingExchange();
         EXPECT_TRUE(sentWith("coinsupdate").empty()) << bad;
         EXPECT_EQ(journal(), "");
     }
+}
+
+// An exchange belongs to the account it was made for: after a logout and a
+// login to another account it is still sent (and settled) under the first,
+// never taken by the second as an exchange of its own.
+TEST_F(CoinStore, APendingExchangeKeepsItsAccount) {
+    auto* record = gameData::getData();
+    record->pid = "A";
+    record->xppoints = 3000;
+    auto* store = openBoard(1);
+    must(store->amountEdit).setText("2000");
+    tapText("Cash Out");
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    const std::string xid = xidOf(sentWith("coinsupdate")[0].body);
+    answer("coinsupdate", R"({"status":"error","error":"the service did not answer in time","http":0})");
+    ASSERT_NE(journal(), "");
+    tapText("Logout");
+    record->pid = "B";
+    m_sent.clear();
+    store = openBoard(1);
+    answer("coins", R"({"status":"success","crd":"7"})");
+    const auto sent = sentWith("coinsupdate");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"pid":"A","crd":"2","op":1,"xid":")" + xid + R"("})");
+    answer("coinsupdate", R"({"status":"success","crd":"40","xid":")" + xid + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 1000);
+    EXPECT_EQ(journal(), "");
+    EXPECT_EQ(store->nStoreCoins, 7) << "B's store does not show A's balance";
+
+    // Logged out: still settled under its account.
+    record->pid.clear();
+    director().userDefault().setString("coinexchange", R"({"xid":")" + xid + R"(","op":2,"coins":1,"pid":"A"})");
+    m_sent.clear();
+    openBoard(1);
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    EXPECT_EQ(sentWith("coinsupdate")[0].body, R"({"pid":"A","crd":"1","op":2,"xid":")" + xid + R"("})");
 }
 
 TEST_F(CoinStore, WithoutAnAccountTheLoginComesFirst) {
