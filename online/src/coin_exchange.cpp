@@ -11,6 +11,7 @@
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/notification_center.h"
 #include "engine/user_default.h"
 #include "online/jsonx.h"
 
@@ -43,7 +44,30 @@ std::optional<PendingExchange>& settled() {
     return last;
 }
 
+int& requestsOut() {
+    static int count = 0;
+    return count;
+}
+
+// The counting observer's identity.
+const char kCounter = 0;
+
 }  // namespace
+
+void noteExchangeSent() {
+    auto& centre = engine::Director::get().notifications();
+    if (!centre.isObserving(&kCounter, "httpresponse")) {
+        requestsOut() = 0;  // a new director: nothing sent through the last one is awaited
+        centre.addObserver(&kCounter, "httpresponse", [](const engine::NotificationCenter::Payload& payload) {
+            if (requestsOut() > 0 && payload && readEnvelope(*payload).command == "coinsupdate") --requestsOut();
+        });
+    }
+    ++requestsOut();
+}
+
+bool exchangeRequestsOut() {
+    return requestsOut() > 0 && engine::Director::get().notifications().isObserving(&kCounter, "httpresponse");
+}
 
 const std::optional<PendingExchange>& lastSettledExchange() { return settled(); }
 

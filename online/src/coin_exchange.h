@@ -37,6 +37,13 @@ const std::optional<PendingExchange>& lastSettledExchange();
 // Clears the journal without changing the credits (the service refused).
 void dropExchange();
 
+// Exchange requests sent in this run and not answered yet. A refusal names no
+// exchange, so a new one starts only when none is out: every answer heard
+// after that is for it. Counted by an observer of its own, which hears every
+// answer whichever screens are open (every request ends in one answer).
+void noteExchangeSent();
+bool exchangeRequestsOut();
+
 // "crd" of an answer as a balance: a whole number 0 .. INT_MAX written as
 // text or as a JSON integer; anything else is no balance.
 std::optional<int> balanceOf(const rapidjson::Value& answer);

@@ -46,6 +46,7 @@ void LeaderboardScene::updateCredits(const std::string& pid, const std::string& 
     body.add("crd", crd);
     body.addInt("op", op);
     if (!xid.empty()) body.add("xid", xid);
+    online::noteExchangeSent();
     online::send("coinsupdate", "/users.svc/Rest/credits", body);
 }
 
@@ -171,6 +172,11 @@ void LeaderboardScene::coinStoreCallback(Node* sender) {
             // last one is unsettled, sends that one again instead.
             if (online::pendingExchange()) {
                 resendPendingExchange();
+                showStatus("Your last exchange is not settled yet, please wait", kRed);
+                break;
+            }
+            // A resend of the last one still out: its late answer would end a new one.
+            if (online::exchangeRequestsOut()) {
                 showStatus("Your last exchange is not settled yet, please wait", kRed);
                 break;
             }

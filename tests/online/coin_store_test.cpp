@@ -62,6 +62,7 @@ TEST_F(CoinStore, ChecksBeforeAnExchange) {
             const std::string xid = xidOf(sent[0].body);
             EXPECT_EQ(xid.find_first_not_of("0123456789abcdef"), std::string::npos);
             EXPECT_NE(journal().find(xid), std::string::npos) << "journalled before it is sent";
+            answer("coinsupdate", R"({"status":"error","error":"Not enough coins","http":409})");
         } else {
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(journal(), "");
@@ -113,6 +114,36 @@ TEST_F(CoinStore, AnExchangeAppliesOnceFromItsAnswer) {
     EXPECT_DOUBLE_EQ(record->xppoints, 2500);
     EXPECT_EQ(store->nStoreCoins, 5);
     EXPECT_TRUE(showsText("Total Coins: 5"));
+}
+
+// A refusal carries no "xid" (nor does the host's failure body), so it can
+// only be told apart while every request out is for the one exchange: a new
+// exchange waits until the resends of the last one have all been answered.
+TEST_F(CoinStore, ALateAnswerOfTheLastExchangeNeverEndsTheNext) {
+    auto* record = gameData::getData();
+    record->pid = "P";
+    record->xppoints = 5000;
+    auto* store = openBoard(1);
+    must(store->amountEdit).setText("1000");
+    tapText("Cash Out");
+    tapText("Cash Out");  // the same exchange, sent twice
+    const std::string first = xidOf(sentWith("coinsupdate")[0].body);
+    answer("coinsupdate", R"({"status":"success","crd":"1","xid":")" + first + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 4000);
+    m_sent.clear();
+    tapText("Cash Out");
+    EXPECT_TRUE(sentWith("coinsupdate").empty()) << "the resend is still out";
+    EXPECT_EQ(store->statusLabel->string(), "Your last exchange is not settled yet, please wait");
+    EXPECT_EQ(journal(), "");
+    answer("coinsupdate", R"({"status":"error","error":"the service answered HTTP 409","http":409})");
+    tapText("Cash Out");
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    const std::string second = xidOf(sentWith("coinsupdate")[0].body);
+    EXPECT_NE(second, first);
+    EXPECT_NE(journal(), "");
+    answer("coinsupdate", R"({"status":"success","crd":"2","xid":")" + second + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 3000);
+    EXPECT_EQ(store->nStoreCoins, 2);
 }
 
 // What a failed or odd answer leaves: a refusal settles the exchange with no
