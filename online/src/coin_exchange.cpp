@@ -134,7 +134,9 @@ bool isRefusal(const rapidjson::Value& answer) {
     // The host's failure bodies carry "http": 0 for no answer, else the
     // status; an answer without it came from the service itself.
     const auto it = answer.FindMember("http");
-    if (it == answer.MemberEnd()) return true;
+    // Only the service's own words refuse: a body that is not one of its
+    // answers (not JSON, no "status") may come after the exchange was applied.
+    if (it == answer.MemberEnd()) return answer.IsObject() && answer.HasMember("status");
     if (!it->value.IsInt()) return false;
     const int status = it->value.GetInt();
     return status >= 400 && status < 500 && status != 408 && status != 429;

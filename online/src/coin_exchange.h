@@ -49,8 +49,8 @@ bool exchangeRequestsOut();
 std::optional<int> balanceOf(const rapidjson::Value& answer);
 
 // How a failed exchange answer ends the exchange: a refusal by the service
-// settles it (nothing applied), a transport failure or a server error keeps
-// it for a resend.
+// settles it (nothing applied), a transport failure, a server error or a
+// body that is not an answer keeps it for a resend.
 bool isRefusal(const rapidjson::Value& answer);
 
 }  // namespace online

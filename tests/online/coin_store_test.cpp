@@ -147,8 +147,8 @@ TEST_F(CoinStore, ALateAnswerOfTheLastExchangeNeverEndsTheNext) {
 }
 
 // What a failed or odd answer leaves: a refusal settles the exchange with no
-// change; no answer, a server error or a success without a usable balance
-// keeps it for a resend.
+// change; no answer, a server error, a body that is not an answer or a
+// success without a usable balance keeps it for a resend.
 TEST_F(CoinStore, FailedExchangeAnswers) {
     struct Case {
         const char* answer;
@@ -164,7 +164,9 @@ TEST_F(CoinStore, FailedExchangeAnswers) {
         {R"({"status":"success","crd":"2147483648"})", true},
         {R"({"status":"success","crd":"1e3"})", true},
         {R"({"status":"success","crd":[1]})", true},
-        {"not json", false},
+        {"not json", true},
+        {R"({"crd":"3"})", true},
+        {"{\"status\":\"success\",\"devid\":\"\x01\"}", true},  // a raw control byte: not JSON
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
