@@ -274,8 +274,10 @@ void LoginDialog::loginCallback(Node* sender) {
     auto textOf = [](const engine::WeakRef<EditBox>& box) { return box ? box->text() : std::string(); };
     switch (tag) {
         case 1:
-            if (!textOf(userBox).empty() && !textOf(passwordBox).empty())
+            if (!textOf(userBox).empty() && !textOf(passwordBox).empty()) {
+                ++m_checksOut;
                 isValid(textOf(userBox), textOf(passwordBox));
+            }
             else
                 setMessage(kEnterCredentials);
             break;
@@ -309,6 +311,7 @@ void LoginDialog::editprofileCallback(Node*) {
     subscribeReplies();
     mode = 4;
     quietOwner(true);
+    ++m_checksOut;
     isValid(user, password);
 }
 

@@ -239,6 +239,25 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     EXPECT_EQ(message(edit), "Updated successfully!");
 }
 
+// A double tap on Modify Profile sends the check twice: the second answer
+// reaches the profile dialog the first one opened, and must not open another.
+TEST_F(Dialogs, ADoubleTapOnModifyProfileOpensOneProfileDialog) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    tapText("Modify Profile");
+    const size_t before = m_board->childCount();
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    EXPECT_EQ(m_board->childCount(), before + 1) << "one profile dialog";
+    EXPECT_EQ(sentWith("profile").size(), 1u);
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->mode, 5u);
+    EXPECT_FALSE(m_board->bQuiet);
+}
+
 // An account id of another shape is a failed login and nothing is stored.
 TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
     for (const std::string& pid : {std::string(""), std::string(65, 'p'), std::string("p\x01"),

@@ -92,4 +92,8 @@ private:
     void quietOwner(bool quiet);
     engine::ListenerId m_touchBlocker = 0;
     bool m_quietedOwner = false;
+    // Credential checks this dialog sent and has not heard: a "login" answer
+    // is another dialog's when there is none (the profile dialog that the
+    // first answer of a double tap opened hears the second).
+    int m_checksOut = 0;
 };
