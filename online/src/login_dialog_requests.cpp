@@ -123,6 +123,8 @@ void LoginDialog::requestResponse(const std::string& envelopeText) {
         if (m_checksOut == 0) return;
         --m_checksOut;
     }
+    if (envelope.command == "account" || envelope.command == "pwdreset" || envelope.command == "updateprofile")
+        m_requestOut = false;
     if (envelope.data.empty()) {
         if (envelope.command == "login") quietOwner(false);  // the check has ended without an answer
         return;

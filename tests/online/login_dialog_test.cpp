@@ -258,6 +258,38 @@ TEST_F(Dialogs, ADoubleTapOnModifyProfileOpensOneProfileDialog) {
     EXPECT_FALSE(m_board->bQuiet);
 }
 
+// A double tap on New Account, Recover Password or Modify sends one request:
+// the answer of a second ("exists", "too many") would cover the first's.
+TEST_F(Dialogs, ADoubleTapOnAnAccountButtonSendsOnce) {
+    struct Case {
+        const char* opens;
+        const char* button;
+        const char* tag;
+        const char* message;
+    };
+    for (const Case c : {Case{"Signup", "New Account", "account", "Account created successfully!"},
+                         Case{"Forgot Password", "Recover Password", "pwdreset",
+                              "Password has been send to the registered email id"}}) {
+        SCOPED_TRACE(c.tag);
+        m_sent.clear();
+        openLogin();
+        tapText(c.opens);
+        auto* dialog = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+        ASSERT_NE(dialog, nullptr);
+        typeInto(dialog->userBox.get(), "zoe1");
+        if (dialog->passwordBox) typeInto(dialog->passwordBox.get(), "zoe1");
+        tapText(c.button);
+        tapText(c.button);
+        EXPECT_EQ(sentWith(c.tag).size(), 1u);
+        answer(c.tag, R"({"status":"success"})");
+        EXPECT_EQ(message(dialog), c.message);
+        tapText(c.button);
+        EXPECT_EQ(sentWith(c.tag).size(), 2u) << "answered: the button sends again";
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
 // An account id of another shape is a failed login and nothing is stored.
 TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
     for (const std::string& pid : {std::string(""), std::string(65, 'p'), std::string("p\x01"),
