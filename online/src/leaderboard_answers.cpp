@@ -226,9 +226,12 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
         return;
     }
     bExchangeAwaited = false;
-    if (success && balance) {
+    // A success that names the exchange is proof it was applied: a balance
+    // past what the store can show (over INT_MAX) does not leave it unsettled.
+    const bool named = !xid.empty();
+    if (success && (balance || named)) {
         online::settleExchange(*pending, conversionRate);
-        showBalanceOf(*pending, *balance);
+        if (balance) showBalanceOf(*pending, *balance);
         showStatus(pending->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
         refreshCoinLines();
         engine::Director::get().notifications().post("updateinventory",

@@ -204,6 +204,30 @@ TEST_F(CoinStore, CoinBalancesAreBounded) {
     EXPECT_EQ(store->nStoreCoins, 2147483647);
 }
 
+// An account near the top of the range: a cash-out past INT_MAX coins is
+// applied by the service; its answer names the exchange, so it settles even
+// though the store cannot show the balance.
+TEST_F(CoinStore, AnExchangePastTheLargestBalanceSettles) {
+    for (const char* crd : {R"("2147483648")", R"("99999999999")", "null"}) {
+        SCOPED_TRACE(crd);
+        auto* record = gameData::getData();
+        record->pid = "P";
+        record->xppoints = 2147483647.0;
+        director().userDefault().remove("coinexchange");
+        auto* store = openBoard(1);
+        answer("coins", R"({"status":"success","crd":2147483647})");
+        must(store->amountEdit).setText("2000");
+        tapText("Cash Out");
+        const std::string xid = xidOf(sentWith("coinsupdate").back().body);
+        answer("coinsupdate", std::string(R"({"status":"success","crd":)") + crd + R"(,"xid":")" + xid + R"("})");
+        EXPECT_DOUBLE_EQ(record->xppoints, 2147481647.0);
+        EXPECT_EQ(journal(), "");
+        EXPECT_EQ(store->nStoreCoins, 2147483647) << "the last balance it could read";
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
 // A journalled exchange is sent again by the store when it opens and by the
 // background instance at start, which settles it without a screen.
 TEST_F(CoinStore, APendingExchangeIsSentAgain) {
