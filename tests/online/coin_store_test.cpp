@@ -12,7 +12,19 @@
 
 namespace {
 
-using CoinStore = OnlineFixture;
+class CoinStore : public OnlineFixture {
+protected:
+    // A store logged in to `pid` with `credits`, after a tap on Cash Out of `amount`.
+    LeaderboardScene* cashOut(const char* pid, double credits, const char* amount) {
+        auto* record = gameData::getData();
+        record->pid = pid;
+        record->xppoints = credits;
+        auto* store = openBoard(1);
+        must(store->amountEdit).setText(amount);
+        tapText("Cash Out");
+        return store;
+    }
+};
 
 // The id an exchange request carries, or "".
 std::string xidOf(const std::string& body) {
@@ -121,11 +133,7 @@ TEST_F(CoinStore, AnExchangeAppliesOnceFromItsAnswer) {
 // exchange waits until the resends of the last one have all been answered.
 TEST_F(CoinStore, ALateAnswerOfTheLastExchangeNeverEndsTheNext) {
     auto* record = gameData::getData();
-    record->pid = "P";
-    record->xppoints = 5000;
-    auto* store = openBoard(1);
-    must(store->amountEdit).setText("1000");
-    tapText("Cash Out");
+    auto* store = cashOut("P", 5000, "1000");
     tapText("Cash Out");  // the same exchange, sent twice
     const std::string first = xidOf(sentWith("coinsupdate")[0].body);
     answer("coinsupdate", R"({"status":"success","crd":"1","xid":")" + first + R"("})");
@@ -274,11 +282,7 @@ TEST_F(CoinStore, APendingExchangeIsSentAgain) {
 // never taken by the second as an exchange of its own.
 TEST_F(CoinStore, APendingExchangeKeepsItsAccount) {
     auto* record = gameData::getData();
-    record->pid = "A";
-    record->xppoints = 3000;
-    auto* store = openBoard(1);
-    must(store->amountEdit).setText("2000");
-    tapText("Cash Out");
+    auto* store = cashOut("A", 3000, "2000");
     ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
     const std::string xid = xidOf(sentWith("coinsupdate")[0].body);
     answer("coinsupdate", R"({"status":"error","error":"the service did not answer in time","http":0})");
