@@ -7,9 +7,11 @@
 #include <random>
 
 #include "answer.h"
+#include "clean_text.h"
 #include "data/game_data.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/notification_center.h"
 #include "engine/user_default.h"
 #include "online/jsonx.h"
 
@@ -42,7 +44,30 @@ std::optional<PendingExchange>& settled() {
     return last;
 }
 
+int& requestsOut() {
+    static int count = 0;
+    return count;
+}
+
+// The counting observer's identity.
+const char kCounter = 0;
+
 }  // namespace
+
+void noteExchangeSent() {
+    auto& centre = engine::Director::get().notifications();
+    if (!centre.isObserving(&kCounter, "httpresponse")) {
+        requestsOut() = 0;  // a new director: nothing sent through the last one is awaited
+        centre.addObserver(&kCounter, "httpresponse", [](const engine::NotificationCenter::Payload& payload) {
+            if (requestsOut() > 0 && payload && readEnvelope(*payload).command == "coinsupdate") --requestsOut();
+        });
+    }
+    ++requestsOut();
+}
+
+bool exchangeRequestsOut() {
+    return requestsOut() > 0 && engine::Director::get().notifications().isObserving(&kCounter, "httpresponse");
+}
 
 const std::optional<PendingExchange>& lastSettledExchange() { return settled(); }
 
@@ -56,18 +81,22 @@ std::optional<PendingExchange> pendingExchange() {
     const auto coins = doc.FindMember("coins");
     if (op != doc.MemberEnd() && op->value.IsInt()) x.op = op->value.GetInt();
     if (coins != doc.MemberEnd() && coins->value.IsInt()) x.coins = coins->value.GetInt();
-    if (isHexId(x.xid) && (x.op == 1 || x.op == 2) && x.coins >= 1 && x.coins <= kMaxExchangeCoins) return x;
+    x.pid = online::text(doc, "pid");
+    const bool account = x.pid.empty() ? doc.FindMember("pid") == doc.MemberEnd() : isServiceId(x.pid);
+    if (isHexId(x.xid) && (x.op == 1 || x.op == 2) && x.coins >= 1 && x.coins <= kMaxExchangeCoins && account)
+        return x;
     engine::logDebug("coin exchange: the journal entry is damaged, dropped: %s", printable(text->substr(0, 80)).c_str());
     store().remove(kKey);
     return std::nullopt;
 }
 
-PendingExchange beginExchange(int op, int coins) {
-    PendingExchange x{freshId(), op, std::clamp(coins, 1, kMaxExchangeCoins)};
+PendingExchange beginExchange(const std::string& pid, int op, int coins) {
+    PendingExchange x{freshId(), op, std::clamp(coins, 1, kMaxExchangeCoins), pid};
     JSONX entry;
     entry.add("xid", x.xid);
     entry.addInt("op", x.op);
     entry.addInt("coins", x.coins);
+    if (!x.pid.empty()) entry.add("pid", x.pid);
     store().setString(kKey, entry.getJSON());
     return x;
 }
@@ -105,7 +134,9 @@ bool isRefusal(const rapidjson::Value& answer) {
     // The host's failure bodies carry "http": 0 for no answer, else the
     // status; an answer without it came from the service itself.
     const auto it = answer.FindMember("http");
-    if (it == answer.MemberEnd()) return true;
+    // Only the service's own words refuse: a body that is not one of its
+    // answers (not JSON, no "status") may come after the exchange was applied.
+    if (it == answer.MemberEnd()) return answer.IsObject() && answer.HasMember("status");
     if (!it->value.IsInt()) return false;
     const int status = it->value.GetInt();
     return status >= 400 && status < 500 && status != 408 && status != 429;

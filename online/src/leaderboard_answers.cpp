@@ -219,18 +219,19 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
     if (!pending || (!xid.empty() && xid != pending->xid)) {
         const auto& last = online::lastSettledExchange();
         if (success && balance && last && xid == last->xid) {
-            m_exchangeSeenSinceCoinsAsked = true;
-            nStoreCoins = *balance;
+            showBalanceOf(*last, *balance);
             showStatus(last->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
             refreshCoinLines();
         }
         return;
     }
     bExchangeAwaited = false;
-    if (success && balance) {
+    // A success that names the exchange is proof it was applied: a balance
+    // past what the store can show (over INT_MAX) does not leave it unsettled.
+    const bool named = !xid.empty();
+    if (success && (balance || named)) {
         online::settleExchange(*pending, conversionRate);
-        m_exchangeSeenSinceCoinsAsked = true;
-        nStoreCoins = *balance;
+        if (balance) showBalanceOf(*pending, *balance);
         showStatus(pending->op == 1 ? "Coins chashedout successfully!" : "Coins cashedin successfully!", kGreen);
         refreshCoinLines();
         engine::Director::get().notifications().post("updateinventory",
@@ -244,4 +245,12 @@ void LeaderboardScene::onExchangeAnswer(const rapidjson::Value& answer, bool suc
         refreshCoinLines();
     }
     stopListeningWhenIdle();
+}
+
+// The balance in an exchange's answer is its account's: a store logged in to
+// another account keeps showing that one's.
+void LeaderboardScene::showBalanceOf(const online::PendingExchange& exchange, int balance) {
+    if (!exchange.pid.empty() && exchange.pid != gameData::getData()->pid) return;
+    m_exchangeSeenSinceCoinsAsked = true;
+    nStoreCoins = balance;
 }

@@ -46,6 +46,7 @@ void LeaderboardScene::updateCredits(const std::string& pid, const std::string& 
     body.add("crd", crd);
     body.addInt("op", op);
     if (!xid.empty()) body.add("xid", xid);
+    online::noteExchangeSent();
     online::send("coinsupdate", "/users.svc/Rest/credits", body);
 }
 
@@ -107,9 +108,11 @@ void LeaderboardScene::askCoins() {
 }
 
 void LeaderboardScene::resendPendingExchange() {
-    const std::string pid = gameData::getData()->pid;
     const auto pending = online::pendingExchange();
-    if (pid.empty() || !pending) return;
+    if (!pending) return;
+    // Under the account it was made for, whoever is logged in now.
+    const std::string pid = pending->pid.empty() ? gameData::getData()->pid : pending->pid;
+    if (pid.empty()) return;
     if (!statusLabel) {
         // The background instance: it only settles the exchange.
         bQuiet = true;
@@ -124,9 +127,9 @@ void LeaderboardScene::resendPendingExchange() {
 // Journals the exchange (one commit), then sends it.
 void LeaderboardScene::startExchange(int op, int coins) {
     nPendingAction = op;
-    const auto exchange = online::beginExchange(op, coins);
+    const auto exchange = online::beginExchange(gameData::getData()->pid, op, coins);
     refreshCoinLines();
-    updateCredits(gameData::getData()->pid, std::to_string(exchange.coins), op, exchange.xid);
+    updateCredits(exchange.pid, std::to_string(exchange.coins), op, exchange.xid);
 }
 
 // The coins line also shows an exchange that waits to be settled: coins on
@@ -169,6 +172,11 @@ void LeaderboardScene::coinStoreCallback(Node* sender) {
             // last one is unsettled, sends that one again instead.
             if (online::pendingExchange()) {
                 resendPendingExchange();
+                showStatus("Your last exchange is not settled yet, please wait", kRed);
+                break;
+            }
+            // A resend of the last one still out: its late answer would end a new one.
+            if (online::exchangeRequestsOut()) {
                 showStatus("Your last exchange is not settled yet, please wait", kRed);
                 break;
             }

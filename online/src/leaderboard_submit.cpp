@@ -22,6 +22,13 @@ namespace {
 // The largest XP points a backup may restore: what the service keeps as a score.
 constexpr double kMaxXpPoints = 2147483647.0;
 
+// A float sent as a score: the service refuses one past kMaxXpPoints, and a
+// float rounds every record from 2147483584 up to 2147483648.
+float postedScore(float score) {
+    constexpr float kLargest = 2147483520.f;  // the largest float <= kMaxXpPoints
+    return score > kLargest ? kLargest : score;
+}
+
 std::string formatScore(const char* format, double value) {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, value);
@@ -40,7 +47,7 @@ void LeaderboardScene::backupdata(const std::string& game, const std::string& di
     body.add("city", city);
     body.add("cont", cont);
     body.add("data", base64::base64_encode(text));
-    body.addfloat("scr", score);
+    body.addfloat("scr", postedScore(score));
     online::send("backup", "/Score.svc/Rest/backup", body);
 }
 
@@ -62,7 +69,7 @@ void LeaderboardScene::restoreScore(const std::string& game, const std::string& 
 std::string LeaderboardScene::getBackupData() {
     const gameData* record = gameData::getData();
     JSONX backup;
-    backup.addfloat("score", static_cast<float>(record->xppoints));
+    backup.addfloat("score", postedScore(static_cast<float>(record->xppoints)));
     backup.addfloat("gamecount", record->gamecount);
     backup.add("sound", "1");
     return backup.getJSON();

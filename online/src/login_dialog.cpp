@@ -265,8 +265,9 @@ void LoginDialog::unsubscribeReplies() {
 
 void LoginDialog::loginCallback(Node* sender) {
     if (!sender) return;
-    setMessage("");
     const int tag = sender->tag();
+    if (tag != 1 && m_requestOut) return;
+    setMessage("");
     // "Login" always hears its own answer, so a login made in a dialog opened
     // without reply handling still reaches the flow that is waiting for it.
     if (handlesReplies || tag == 1) subscribeReplies();
@@ -274,23 +275,32 @@ void LoginDialog::loginCallback(Node* sender) {
     auto textOf = [](const engine::WeakRef<EditBox>& box) { return box ? box->text() : std::string(); };
     switch (tag) {
         case 1:
-            if (!textOf(userBox).empty() && !textOf(passwordBox).empty())
+            if (!textOf(userBox).empty() && !textOf(passwordBox).empty()) {
+                ++m_checksOut;
                 isValid(textOf(userBox), textOf(passwordBox));
+            }
             else
                 setMessage(kEnterCredentials);
             break;
         case 2:
-            if (!textOf(userBox).empty()) recoverPwd(textOf(userBox));
-            else setMessage("Enter valid emailid");
+            if (!textOf(userBox).empty()) {
+                m_requestOut = true;
+                recoverPwd(textOf(userBox));
+            } else {
+                setMessage("Enter valid emailid");
+            }
             break;
         case 3:
-            if (!textOf(userBox).empty() && !textOf(passwordBox).empty())
+            if (!textOf(userBox).empty() && !textOf(passwordBox).empty()) {
+                m_requestOut = true;
                 createAccount(textOf(nameBox), textOf(userBox), textOf(emailBox), textOf(passwordBox), 1);
-            else
+            } else {
                 setMessage(kEnterCredentials);
+            }
             break;
         case 5:
             mode = 6;
+            m_requestOut = true;
             updateProfile(profileId, textOf(nameBox), textOf(emailBox), textOf(passwordBox), textOf(cityBox),
                           textOf(countryBox));
             break;
@@ -309,6 +319,7 @@ void LoginDialog::editprofileCallback(Node*) {
     subscribeReplies();
     mode = 4;
     quietOwner(true);
+    ++m_checksOut;
     isValid(user, password);
 }
 

@@ -119,6 +119,12 @@ void LoginDialog::onLoginAnswer(const rapidjson::Value& answer, bool success) {
 
 void LoginDialog::requestResponse(const std::string& envelopeText) {
     const auto envelope = online::readEnvelope(envelopeText);
+    if (envelope.command == "login") {
+        if (m_checksOut == 0) return;
+        --m_checksOut;
+    }
+    if (envelope.command == "account" || envelope.command == "pwdreset" || envelope.command == "updateprofile")
+        m_requestOut = false;
     if (envelope.data.empty()) {
         if (envelope.command == "login") quietOwner(false);  // the check has ended without an answer
         return;

@@ -99,7 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoginDialog::openOn(board.get(), dialog.get());
         if (auto* box = dialog->userBox.get()) box->setText("ann");
         if (auto* box = dialog->passwordBox.get()) box->setText("pw");
-        if (checking) dialog->editprofileCallback(nullptr);
+        if (checking) {
+            dialog->editprofileCallback(nullptr);
+        } else {
+            // Its Login (tag 1) sent twice, so both copies below are its own.
+            auto login = engine::Node::create();
+            login->setTag(1);
+            dialog->loginCallback(login.get());
+            dialog->loginCallback(login.get());
+        }
     }
     d.step(false);
 

@@ -12,7 +12,19 @@
 
 namespace {
 
-using CoinStore = OnlineFixture;
+class CoinStore : public OnlineFixture {
+protected:
+    // A store logged in to `pid` with `credits`, after a tap on Cash Out of `amount`.
+    LeaderboardScene* cashOut(const char* pid, double credits, const char* amount) {
+        auto* record = gameData::getData();
+        record->pid = pid;
+        record->xppoints = credits;
+        auto* store = openBoard(1);
+        must(store->amountEdit).setText(amount);
+        tapText("Cash Out");
+        return store;
+    }
+};
 
 // The id an exchange request carries, or "".
 std::string xidOf(const std::string& body) {
@@ -62,6 +74,7 @@ TEST_F(CoinStore, ChecksBeforeAnExchange) {
             const std::string xid = xidOf(sent[0].body);
             EXPECT_EQ(xid.find_first_not_of("0123456789abcdef"), std::string::npos);
             EXPECT_NE(journal().find(xid), std::string::npos) << "journalled before it is sent";
+            answer("coinsupdate", R"({"status":"error","error":"Not enough coins","http":409})");
         } else {
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(journal(), "");
@@ -115,9 +128,35 @@ TEST_F(CoinStore, AnExchangeAppliesOnceFromItsAnswer) {
     EXPECT_TRUE(showsText("Total Coins: 5"));
 }
 
+// A refusal carries no "xid" (nor does the host's failure body), so it can
+// only be told apart while every request out is for the one exchange: a new
+// exchange waits until the resends of the last one have all been answered.
+TEST_F(CoinStore, ALateAnswerOfTheLastExchangeNeverEndsTheNext) {
+    auto* record = gameData::getData();
+    auto* store = cashOut("P", 5000, "1000");
+    tapText("Cash Out");  // the same exchange, sent twice
+    const std::string first = xidOf(sentWith("coinsupdate")[0].body);
+    answer("coinsupdate", R"({"status":"success","crd":"1","xid":")" + first + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 4000);
+    m_sent.clear();
+    tapText("Cash Out");
+    EXPECT_TRUE(sentWith("coinsupdate").empty()) << "the resend is still out";
+    EXPECT_EQ(store->statusLabel->string(), "Your last exchange is not settled yet, please wait");
+    EXPECT_EQ(journal(), "");
+    answer("coinsupdate", R"({"status":"error","error":"the service answered HTTP 409","http":409})");
+    tapText("Cash Out");
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    const std::string second = xidOf(sentWith("coinsupdate")[0].body);
+    EXPECT_NE(second, first);
+    EXPECT_NE(journal(), "");
+    answer("coinsupdate", R"({"status":"success","crd":"2","xid":")" + second + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 3000);
+    EXPECT_EQ(store->nStoreCoins, 2);
+}
+
 // What a failed or odd answer leaves: a refusal settles the exchange with no
-// change; no answer, a server error or a success without a usable balance
-// keeps it for a resend.
+// change; no answer, a server error, a body that is not an answer or a
+// success without a usable balance keeps it for a resend.
 TEST_F(CoinStore, FailedExchangeAnswers) {
     struct Case {
         const char* answer;
@@ -133,7 +172,9 @@ TEST_F(CoinStore, FailedExchangeAnswers) {
         {R"({"status":"success","crd":"2147483648"})", true},
         {R"({"status":"success","crd":"1e3"})", true},
         {R"({"status":"success","crd":[1]})", true},
-        {"not json", false},
+        {"not json", true},
+        {R"({"crd":"3"})", true},
+        {"{\"status\":\"success\",\"devid\":\"\x01\"}", true},  // a raw control byte: not JSON
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -171,6 +212,30 @@ TEST_F(CoinStore, CoinBalancesAreBounded) {
     EXPECT_EQ(store->nStoreCoins, 2147483647);
 }
 
+// An account near the top of the range: a cash-out past INT_MAX coins is
+// applied by the service; its answer names the exchange, so it settles even
+// though the store cannot show the balance.
+TEST_F(CoinStore, AnExchangePastTheLargestBalanceSettles) {
+    for (const char* crd : {R"("2147483648")", R"("99999999999")", "null"}) {
+        SCOPED_TRACE(crd);
+        auto* record = gameData::getData();
+        record->pid = "P";
+        record->xppoints = 2147483647.0;
+        director().userDefault().remove("coinexchange");
+        auto* store = openBoard(1);
+        answer("coins", R"({"status":"success","crd":2147483647})");
+        must(store->amountEdit).setText("2000");
+        tapText("Cash Out");
+        const std::string xid = xidOf(sentWith("coinsupdate").back().body);
+        answer("coinsupdate", std::string(R"({"status":"success","crd":)") + crd + R"(,"xid":")" + xid + R"("})");
+        EXPECT_DOUBLE_EQ(record->xppoints, 2147481647.0);
+        EXPECT_EQ(journal(), "");
+        EXPECT_EQ(store->nStoreCoins, 2147483647) << "the last balance it could read";
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
 // A journalled exchange is sent again by the store when it opens and by the
 // background instance at start, which settles it without a screen.
 TEST_F(CoinStore, APendingExchangeIsSentAgain) {
@@ -201,13 +266,47 @@ TEST_F(CoinStore, APendingExchangeIsSentAgain) {
 
     // A damaged journal entry is dropped, never sent.
     for (const char* bad : {"{", R"({"xid":"short","op":1,"coins":3})", R"({"xid":"0123456789abcdef0123456789abcdef","op":3,"coins":3})",
-                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":0})"}) {
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":0})",
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":1,"pid":""})",
+                            R"({"xid":"0123456789abcdef0123456789abcdef","op":1,"coins":1,"pid":7})"}) {
         m_sent.clear();
         director().userDefault().setString("coinexchange", bad);
         openBoard(3)->resendPendingExchange();
         EXPECT_TRUE(sentWith("coinsupdate").empty()) << bad;
         EXPECT_EQ(journal(), "");
     }
+}
+
+// An exchange belongs to the account it was made for: after a logout and a
+// login to another account it is still sent (and settled) under the first,
+// never taken by the second as an exchange of its own.
+TEST_F(CoinStore, APendingExchangeKeepsItsAccount) {
+    auto* record = gameData::getData();
+    auto* store = cashOut("A", 3000, "2000");
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    const std::string xid = xidOf(sentWith("coinsupdate")[0].body);
+    answer("coinsupdate", R"({"status":"error","error":"the service did not answer in time","http":0})");
+    ASSERT_NE(journal(), "");
+    tapText("Logout");
+    record->pid = "B";
+    m_sent.clear();
+    store = openBoard(1);
+    answer("coins", R"({"status":"success","crd":"7"})");
+    const auto sent = sentWith("coinsupdate");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"pid":"A","crd":"2","op":1,"xid":")" + xid + R"("})");
+    answer("coinsupdate", R"({"status":"success","crd":"40","xid":")" + xid + R"("})");
+    EXPECT_DOUBLE_EQ(record->xppoints, 1000);
+    EXPECT_EQ(journal(), "");
+    EXPECT_EQ(store->nStoreCoins, 7) << "B's store does not show A's balance";
+
+    // Logged out: still settled under its account.
+    record->pid.clear();
+    director().userDefault().setString("coinexchange", R"({"xid":")" + xid + R"(","op":2,"coins":1,"pid":"A"})");
+    m_sent.clear();
+    openBoard(1);
+    ASSERT_EQ(sentWith("coinsupdate").size(), 1u);
+    EXPECT_EQ(sentWith("coinsupdate")[0].body, R"({"pid":"A","crd":"1","op":2,"xid":")" + xid + R"("})");
 }
 
 TEST_F(CoinStore, WithoutAnAccountTheLoginComesFirst) {

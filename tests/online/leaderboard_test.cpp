@@ -403,6 +403,30 @@ TEST_F(Board, BackupTextBothWays) {
     EXPECT_EQ(must(board->myScoreLabel).string(), "My Score:   55");
 }
 
+// A record at the top of the range (a restore may set it) still posts and
+// backs up a score the service takes, and its backup restores.
+TEST_F(Board, TheLargestRecordStillPostsAndRestores) {
+    auto* record = gameData::getData();
+    record->devid = "D";
+    record->pid = "P";
+    for (const double xp : {2147483647.0, 2147483584.0, 1e12}) {
+        SCOPED_TRACE(xp);
+        record->xppoints = xp;
+        m_sent.clear();
+        auto* board = openBoard(0);
+        tapText("Backup Score");
+        ASSERT_EQ(sentWith("backup").size(), 1u);
+        const std::string body = sentWith("backup")[0].body;
+        EXPECT_NE(body.find(R"("scr":2147483520.0)"), std::string::npos) << body;
+        const std::string text = board->getBackupData();
+        EXPECT_EQ(text.substr(0, 22), R"({"score":2147483520.0,)");
+        ASSERT_TRUE(board->restoreData(text));
+        EXPECT_DOUBLE_EQ(record->xppoints, 2147483520.0);
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
 // Only a record is restored: every other "backup" is a failed restore that
 // leaves the record and the stored XP points as they were. The challenge
 // board's "200 Games" (its Restore Score) takes the same answer.

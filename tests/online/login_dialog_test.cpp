@@ -239,6 +239,57 @@ TEST_F(Dialogs, ProfileEditAfterTheCredentialCheck) {
     EXPECT_EQ(message(edit), "Updated successfully!");
 }
 
+// A double tap on Modify Profile sends the check twice: the second answer
+// reaches the profile dialog the first one opened, and must not open another.
+TEST_F(Dialogs, ADoubleTapOnModifyProfileOpensOneProfileDialog) {
+    LoginDialog* login = openLogin();
+    typeInto(login->userBox.get(), "ann");
+    typeInto(login->passwordBox.get(), "pw");
+    tapText("Modify Profile");
+    tapText("Modify Profile");
+    const size_t before = m_board->childCount();
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    answer("login", R"({"status":"success","valid":"yes","pid":"P-3"})");
+    EXPECT_EQ(m_board->childCount(), before + 1) << "one profile dialog";
+    EXPECT_EQ(sentWith("profile").size(), 1u);
+    auto* edit = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->mode, 5u);
+    EXPECT_FALSE(m_board->bQuiet);
+}
+
+// A double tap on New Account, Recover Password or Modify sends one request:
+// the answer of a second ("exists", "too many") would cover the first's.
+TEST_F(Dialogs, ADoubleTapOnAnAccountButtonSendsOnce) {
+    struct Case {
+        const char* opens;
+        const char* button;
+        const char* tag;
+        const char* message;
+    };
+    for (const Case c : {Case{"Signup", "New Account", "account", "Account created successfully!"},
+                         Case{"Forgot Password", "Recover Password", "pwdreset",
+                              "Password has been send to the registered email id"}}) {
+        SCOPED_TRACE(c.tag);
+        m_sent.clear();
+        openLogin();
+        tapText(c.opens);
+        auto* dialog = dynamic_cast<LoginDialog*>(m_board->children().back().get());
+        ASSERT_NE(dialog, nullptr);
+        typeInto(dialog->userBox.get(), "zoe1");
+        if (dialog->passwordBox) typeInto(dialog->passwordBox.get(), "zoe1");
+        tapText(c.button);
+        tapText(c.button);
+        EXPECT_EQ(sentWith(c.tag).size(), 1u);
+        answer(c.tag, R"({"status":"success"})");
+        EXPECT_EQ(message(dialog), c.message);
+        tapText(c.button);
+        EXPECT_EQ(sentWith(c.tag).size(), 2u) << "answered: the button sends again";
+        m_scene->removeAllChildren();
+        stepFrames(1);
+    }
+}
+
 // An account id of another shape is a failed login and nothing is stored.
 TEST_F(Dialogs, LoginWithAnOddAccountIdStoresNothing) {
     for (const std::string& pid : {std::string(""), std::string(65, 'p'), std::string("p\x01"),

@@ -28,6 +28,10 @@
 #include "ui/graphics_base.h"
 
 // One row of a leaderboard list.
+namespace online {
+struct PendingExchange;
+}
+
 class score : public engine::Ref {
 public:
     static engine::RefPtr<score> create() { return engine::makeRef<score>(); }
@@ -214,6 +218,7 @@ private:
     void onSubmitAnswer(const std::string& command, const rapidjson::Value& answer, bool success);
     void onCoins(const std::string& command, const rapidjson::Value& answer, bool success);
     void onExchangeAnswer(const rapidjson::Value& answer, bool success);
+    void showBalanceOf(const online::PendingExchange& exchange, int balance);
     void refreshCoinLines();
     void stopListeningWhenIdle();
     void startExchange(int op, int coins);

@@ -92,4 +92,11 @@ private:
     void quietOwner(bool quiet);
     engine::ListenerId m_touchBlocker = 0;
     bool m_quietedOwner = false;
+    // Credential checks this dialog sent and has not heard: a "login" answer
+    // is another dialog's when there is none (the profile dialog that the
+    // first answer of a double tap opened hears the second).
+    int m_checksOut = 0;
+    // A sign-up, password reset or profile change is out: a second tap sends
+    // nothing (its answer, "exists" or "too many", would cover the first's).
+    bool m_requestOut = false;
 };
