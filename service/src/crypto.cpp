@@ -146,4 +146,9 @@ bool constantTimeEqual(std::string_view a, std::string_view b) {
     return CRYPTO_memcmp(da.data(), db.data(), da.size()) == 0;
 }
 
+bool matchesDigest(std::string_view text, std::string_view hexDigest) {
+    const std::string d = sha256Hex(text);
+    return d.size() == hexDigest.size() && CRYPTO_memcmp(d.data(), hexDigest.data(), d.size()) == 0;
+}
+
 }  // namespace service

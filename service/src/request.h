@@ -31,10 +31,20 @@ struct Reject {
     std::string message;
 };
 
+// A RapidJSON output stream straight into the answer's text, so the answer
+// is written once and moved out, never copied.
+struct TextStream {
+    using Ch = char;
+    std::string text;
+    void Put(char c) { text.push_back(c); }
+    void Flush() {}
+};
+
 // The JSON answer, member by member.
 class Out {
 public:
-    Out() : m_writer(m_buffer) {
+    Out() : m_writer(m_stream) {
+        m_stream.text.reserve(256);
         m_writer.StartObject();
         member("status", "success");
     }
@@ -43,15 +53,15 @@ public:
         m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
         return *this;
     }
-    rapidjson::Writer<rapidjson::StringBuffer>& writer() { return m_writer; }
+    rapidjson::Writer<TextStream>& writer() { return m_writer; }
     Answer done() {
         m_writer.EndObject();
-        return {200, std::string(m_buffer.GetString(), m_buffer.GetSize())};
+        return {200, std::move(m_stream.text)};
     }
 
 private:
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+    TextStream m_stream;
+    rapidjson::Writer<TextStream> m_writer;
 };
 
 // Throws a 400 unless the body is JSON nested at most kMaxDepth deep, every
@@ -146,3 +156,11 @@ void writeRows(Out& out, const std::vector<ScoreRow>& rows);
 bool plausibleEmail(std::string_view e);
 
 }  // namespace service
+
+namespace rapidjson {
+// The writer reserves before a run of characters: one growth check, not one a character.
+template <>
+inline void PutReserve(service::TextStream& stream, size_t count) {
+    stream.text.reserve(stream.text.size() + count);
+}
+}  // namespace rapidjson
