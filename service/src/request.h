@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -33,18 +34,34 @@ struct Reject {
 
 // A RapidJSON output stream straight into the answer's text, so the answer
 // is written once and moved out, never copied.
-struct TextStream {
+class TextStream {
+public:
     using Ch = char;
-    std::string text;
-    void Put(char c) { text.push_back(c); }
+    TextStream() { m_text.resize(256); }
+    void Put(char c) {
+        if (m_size == m_text.size()) m_text.resize(2 * m_size);
+        m_text[m_size++] = c;
+    }
+    void PutUnsafe(char c) { m_text[m_size++] = c; }  // after Reserve
+    void Reserve(size_t count) {
+        if (m_size + count > m_text.size()) m_text.resize(std::max(2 * m_text.size(), m_size + count));
+    }
     void Flush() {}
+    std::string take() {
+        m_text.resize(m_size);
+        m_size = 0;
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text;
+    size_t m_size = 0;
 };
 
 // The JSON answer, member by member.
 class Out {
 public:
     Out() : m_writer(m_stream) {
-        m_stream.text.reserve(256);
         m_writer.StartObject();
         member("status", "success");
     }
@@ -56,7 +73,7 @@ public:
     rapidjson::Writer<TextStream>& writer() { return m_writer; }
     Answer done() {
         m_writer.EndObject();
-        return {200, std::move(m_stream.text)};
+        return {200, m_stream.take()};
     }
 
 private:
@@ -161,6 +178,10 @@ namespace rapidjson {
 // The writer reserves before a run of characters: one growth check, not one a character.
 template <>
 inline void PutReserve(service::TextStream& stream, size_t count) {
-    stream.text.reserve(stream.text.size() + count);
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(service::TextStream& stream, char c) {
+    stream.PutUnsafe(c);
 }
 }  // namespace rapidjson
