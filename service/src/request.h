@@ -39,7 +39,7 @@ public:
     using Ch = char;
     TextStream() { m_text.resize(256); }
     void Put(char c) {
-        if (m_size == m_text.size()) m_text.resize(2 * m_size);
+        if (m_size == m_text.size()) m_text.resize(std::max<size_t>(256, 2 * m_size));
         m_text[m_size++] = c;
     }
     void PutUnsafe(char c) { m_text[m_size++] = c; }  // after Reserve
