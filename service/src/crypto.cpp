@@ -135,7 +135,11 @@ std::string randomHex(size_t bytes) {
 std::string sha256Hex(std::string_view text) {
     unsigned char digest[32];
     unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr);
+    // Fetched once: the implicit fetch behind EVP_sha256() costs more than
+    // hashing a credential, which every request does.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256 || EVP_Digest(text.data(), text.size(), digest, &n, sha256, nullptr) != 1)
+        throw std::runtime_error("SHA-256 is unavailable");
     return toHex(digest, n);
 }
 
@@ -144,6 +148,11 @@ bool constantTimeEqual(std::string_view a, std::string_view b) {
     // difference shows in the time taken.
     const std::string da = sha256Hex(a), db = sha256Hex(b);
     return CRYPTO_memcmp(da.data(), db.data(), da.size()) == 0;
+}
+
+bool matchesDigest(std::string_view text, std::string_view hexDigest) {
+    const std::string d = sha256Hex(text);
+    return d.size() == hexDigest.size() && CRYPTO_memcmp(d.data(), hexDigest.data(), d.size()) == 0;
 }
 
 }  // namespace service

@@ -41,5 +41,8 @@ std::string randomHex(size_t bytes);
 std::string sha256Hex(std::string_view text);
 // Equal texts, in time independent of where they differ.
 bool constantTimeEqual(std::string_view a, std::string_view b);
+// constantTimeEqual(text, t) where hexDigest = sha256Hex(t) was taken once:
+// one digest a call.
+bool matchesDigest(std::string_view text, std::string_view hexDigest);
 
 }  // namespace service

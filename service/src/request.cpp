@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -84,6 +85,12 @@ std::string id(const In& in, const char* name) { return in.text(name, 64); }
 
 std::string formatScore(double scr) {
     char text[40];
+    // Whole scores (nearly all) as integers: printf's exact decimal
+    // expansion of a double is the dearest part of a list.
+    if (std::floor(scr) == scr && scr >= 0 && scr <= 9007199254740992.0 && !std::signbit(scr)) {
+        const auto end = std::to_chars(text, text + sizeof text, static_cast<int64_t>(scr)).ptr;
+        return std::string(text, end);
+    }
     if (std::floor(scr) == scr) std::snprintf(text, sizeof text, "%.0f", scr);
     else {
         std::snprintf(text, sizeof text, "%.2f", scr);

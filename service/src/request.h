@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -31,10 +32,36 @@ struct Reject {
     std::string message;
 };
 
+// A RapidJSON output stream straight into the answer's text, so the answer
+// is written once and moved out, never copied.
+class TextStream {
+public:
+    using Ch = char;
+    TextStream() { m_text.resize(256); }
+    void Put(char c) {
+        if (m_size == m_text.size()) m_text.resize(std::max<size_t>(256, 2 * m_size));
+        m_text[m_size++] = c;
+    }
+    void PutUnsafe(char c) { m_text[m_size++] = c; }  // after Reserve
+    void Reserve(size_t count) {
+        if (m_size + count > m_text.size()) m_text.resize(std::max(2 * m_text.size(), m_size + count));
+    }
+    void Flush() {}
+    std::string take() {
+        m_text.resize(m_size);
+        m_size = 0;
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text;
+    size_t m_size = 0;
+};
+
 // The JSON answer, member by member.
 class Out {
 public:
-    Out() : m_writer(m_buffer) {
+    Out() : m_writer(m_stream) {
         m_writer.StartObject();
         member("status", "success");
     }
@@ -43,15 +70,15 @@ public:
         m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
         return *this;
     }
-    rapidjson::Writer<rapidjson::StringBuffer>& writer() { return m_writer; }
+    rapidjson::Writer<TextStream>& writer() { return m_writer; }
     Answer done() {
         m_writer.EndObject();
-        return {200, std::string(m_buffer.GetString(), m_buffer.GetSize())};
+        return {200, m_stream.take()};
     }
 
 private:
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+    TextStream m_stream;
+    rapidjson::Writer<TextStream> m_writer;
 };
 
 // Throws a 400 unless the body is JSON nested at most kMaxDepth deep, every
@@ -146,3 +173,15 @@ void writeRows(Out& out, const std::vector<ScoreRow>& rows);
 bool plausibleEmail(std::string_view e);
 
 }  // namespace service
+
+namespace rapidjson {
+// The writer reserves before a run of characters: one growth check, not one a character.
+template <>
+inline void PutReserve(service::TextStream& stream, size_t count) {
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(service::TextStream& stream, char c) {
+    stream.PutUnsafe(c);
+}
+}  // namespace rapidjson

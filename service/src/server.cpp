@@ -52,6 +52,7 @@ http::Response toResponse(Answer a) { return {.status = a.status, .body = std::m
 Server::Server(Rules& rules, ServerOptions options)
     : m_rules(rules),
       m_options(options),
+      m_credentialDigest(sha256Hex(rules.config().credential)),
       m_authFailures(std::make_unique<LocalRateLimit>(20, 60)),
       m_http(std::make_unique<http::HttpServer>(limitsOf(options), [](int status, std::string_view message) {
           return toResponse(Rules::error(status, message));
@@ -122,7 +123,7 @@ http::Response Server::authorised(const http::Request& req, std::string_view tag
     const std::string byAddress = "a:" + req.remote;
     if (m_authFailures->blocked(byAddress, t))
         return toResponse(Rules::error(429, "Too many failed authorisations; try again later"));
-    if (given.empty() || !constantTimeEqual(given, m_rules.config().credential)) {
+    if (given.empty() || !matchesDigest(given, m_credentialDigest)) {
         m_authFailures->fail(byAddress, t);
         return toResponse(Rules::error(401, "Not authorised"));
     }

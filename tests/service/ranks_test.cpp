@@ -83,6 +83,19 @@ TEST(Lists, TiesShareARankAndKeepTheOrderOfArrival) {
     EXPECT_EQ(s.list("unknown-device", "all", 1).text("rank"), "");
 }
 
+// "scr" is a text: whole scores, the largest too, without decimals, others
+// with at most two and no trailing zeros.
+TEST(Lists, ScoresShowAsTextsWithoutNeedlessDecimals) {
+    TestService s;
+    const std::pair<double, const char*> cases[] = {
+        {2147483647, "2147483647"}, {1520, "1520"}, {100000.75, "100000.75"}, {15.5, "15.5"}, {0.25, "0.25"}, {0, "0"}};
+    for (const auto& [scr, shown] : cases) ASSERT_TRUE(s.score(s.newDevice(), scr, shown).ok());
+    const Reply top = s.list("", "all", 1);
+    ASSERT_TRUE(top.json["list"].IsArray());
+    ASSERT_EQ(top.json["list"].Size(), std::size(cases));
+    for (const auto& row : top.json["list"].GetArray()) EXPECT_STREQ(row["scr"].GetString(), row["name"].GetString());
+}
+
 TEST(Lists, PlayersJustAheadOfTheAskingDevice) {
     TestService s;
     std::vector<std::string> devices;

@@ -55,6 +55,7 @@ private:
 
     Rules& m_rules;
     ServerOptions m_options;
+    std::string m_credentialDigest;  // of the configured credential, taken once
     std::unique_ptr<LocalRateLimit> m_authFailures;  // per client address
     std::unique_ptr<http::HttpServer> m_http;
     // /healthz answers from the last probe, so it never waits for the database.

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -10,6 +11,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cstdio>
 #include <list>
 #include <map>
 #include <mutex>
@@ -88,17 +90,18 @@ struct HttpServer::Impl {
 
 namespace {
 
-std::string serialize(const Response& r, bool keepAlive) {
+// The head only: the body goes out beside it in the same write, uncopied.
+void writeHead(std::string& out, const Response& r, bool keepAlive) {
     const auto reason = bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(r.status)));
-    std::string out;
-    out.reserve(160 + r.body.size());
-    out += "HTTP/1.1 " + std::to_string(r.status) + " ";
+    char number[24];
+    out.clear();
+    out.append("HTTP/1.1 ");
+    out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%d ", r.status)));
     out.append(reason.data(), reason.size());
-    out += "\r\nContent-Type: " + r.contentType + "\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n";
-    for (const auto& [name, value] : r.headers) out += name + ": " + value + "\r\n";
-    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    out += r.body;
-    return out;
+    out.append("\r\nContent-Type: ").append(r.contentType).append("\r\nContent-Length: ");
+    out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%zu\r\n", r.body.size())));
+    for (const auto& [name, value] : r.headers) out.append(name).append(": ").append(value).append("\r\n");
+    out.append(keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
 }
 
 bool peerWentAway(const beast::error_code& ec) {
@@ -273,10 +276,12 @@ private:
         if (m_server.log && m_request) m_server.log(*m_request, response.status);
         m_request.reset();
         const bool keep = m_keepAlive && !m_server.stopping;
-        m_out = serialize(response, keep);
+        writeHead(m_out, response, keep);
+        m_body = std::move(response.body);
         m_stream.expires_after(m_server.limits.writeTimeout);
-        asio::async_write(m_stream, asio::buffer(m_out), [self = shared_from_this(), keep](beast::error_code ec, size_t) {
-            self->m_out.clear();
+        const std::array<asio::const_buffer, 2> parts{asio::buffer(m_out), asio::buffer(m_body)};
+        asio::async_write(m_stream, parts, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+            self->m_body.clear();
             if (ec) return self->close();
             if (!keep) return self->m_lingering ? self->linger() : self->close();
             self->waitForRequest(self->m_server.limits.idleTimeout);
@@ -312,7 +317,7 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
     std::shared_ptr<Request> m_request;
-    std::string m_remote, m_out;
+    std::string m_remote, m_out, m_body;  // m_out: a head, kept for its capacity
     bool m_keepAlive = false, m_idle = false, m_lingering = false;
     Clock::time_point m_bodyStart;
     size_t m_received = 0, m_drained = 0;
