@@ -63,6 +63,14 @@ TEST(HttpLayer, BadFramingAndHostileBodiesGetCleanErrorsAndTheProcessStays) {
         {"Transfer-Encoding and Content-Length", head("Transfer-Encoding: chunked\r\nContent-Length: 18\r\n") + game,
          400},
         {"a coding that frames nothing", head("Transfer-Encoding: gzip\r\n") + game, 400},
+        {"a chunk size line whose extension never ends",
+         head("Transfer-Encoding: chunked\r\n") + "1;a=" + std::string(1024 * 1024, 'b'), 400},
+        {"trailers of a megabyte", head("Transfer-Encoding: chunked\r\n") + "12\r\n" + game + "\r\n0\r\n" + [] {
+             std::string t;
+             while (t.size() < 1024 * 1024) t += "X-T: " + std::string(1000, 'c') + "\r\n";
+             return t + "\r\n";
+         }(),
+         400},
         {"a head over the limit", head("X-Filler: " + std::string(64 * 1024, 'a') + "\r\n"), 431},
         {"arrays nested 200,000 deep", head("Content-Length: 200000\r\n") + std::string(200'000, '['), 400},
         {"objects nested 40,000 deep",
