@@ -24,7 +24,8 @@ constexpr const char* kUsage = R"(usage: gridora-service [options]
 The account and score service of Gridora: every request of the game's
 protocol as a JSON POST, on one embedded database.
 
-  --listen ADDR:PORT  where to listen (default 127.0.0.1:8765; port 0 picks a free one)
+  --listen ADDR:PORT  where to listen (default 127.0.0.1:8765, [::1]:8765 for IPv6;
+                      port 0 picks a free one)
   --db PATH           the database: a SQLite file, created when missing
                       (default gridora-service.db), or postgresql://USER@HOST/DB
                       with the password from PGPASSWORD, ~/.pgpass or
@@ -105,7 +106,11 @@ int main(int argc, char** argv) {
 
     const size_t colon = listen.rfind(':');
     if (colon == std::string::npos) usageError("--listen takes ADDR:PORT");
-    const std::string host = listen.substr(0, colon);
+    // An IPv6 address comes in brackets ([::1]:8765), as in a URL; the
+    // resolver takes it without them.
+    std::string host = listen.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string urlHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     char* end = nullptr;
     const long port = std::strtol(listen.c_str() + colon + 1, &end, 10);
     if (*end || port < 0 || port > 65535 || colon + 1 == listen.size()) usageError("--listen takes ADDR:PORT");
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
     config.passwordIterations = settings.getInt("password_iterations", config.passwordIterations);
     config.resetMinutes = settings.getInt("reset_minutes", config.resetMinutes);
     config.registrationsPerHour = settings.getInt("registrations_per_hour", config.registrationsPerHour);
-    config.resetUrl = settings.get("reset_url", "http://" + listen + "/reset");
+    config.resetUrl = settings.get("reset_url", "http://" + urlHost + ":" + std::to_string(port) + "/reset");
     config.mailFrom = settings.get("mail_from", config.mailFrom);
     config.smtpUrl = settings.get("smtp_url");
     const bool isUrl = db.find("://") != std::string::npos;
@@ -174,7 +179,7 @@ int main(int argc, char** argv) {
     }
     server.stopOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
-    service::logLine("listening on http://%s:%d, database %s", service::escapeForLog(host).c_str(), server.port(),
+    service::logLine("listening on http://%s:%d, database %s", service::escapeForLog(urlHost).c_str(), server.port(),
                      isUrl ? "(url)" : service::escapeForLog(db).c_str());
     std::fflush(stderr);
     server.run();

@@ -177,5 +177,23 @@ TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
 }
 
+// The IPv6 loopback, written in brackets as in a URL.
+TEST(HttpLayer, ListensOnTheIpv6Loopback) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (probe >= 0) ::close(probe);
+    if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string(), {}, "[::1]:0");
+    ASSERT_GT(service.port, 0);
+    httplib::Client client("::1", service.port);
+    const auto res = client.Get("/healthz");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
 }  // namespace
 }  // namespace service::testing
