@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         for (const auto& problem : settings.problems())
             service::logLine("%s: %s", service::escapeForLog(configFile).c_str(), problem.c_str());
     }
-    settings.applyEnvironment([](const char* name) { return std::getenv(name); });
+    settings.applyEnvironment([](const char* name) { return std::getenv(name); },
+                              {"password_iterations", "outbox_dir", "reset_url", "reset_minutes", "mail_from",
+                               "smtp_url", "registrations_per_hour", "max_connections", "workers", "hash_workers"});
 
     service::Config config;
     config.credential = settings.serviceCredential();
