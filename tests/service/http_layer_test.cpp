@@ -5,6 +5,7 @@
 // process stays up.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 #include <vector>
@@ -175,6 +176,32 @@ TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
     stop.join();
     EXPECT_EQ(statusOf(answer), 200) << answer;
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+}
+
+// Another process holds the database file locked: the health probe hangs
+// behind it, and /healthz says so instead of repeating the last good result;
+// once the lock goes, it is healthy again.
+TEST(HttpLayer, HealthzReportsADatabaseThatDoesNotAnswer) {
+    Folder folder;
+    const std::string db = (folder.path / "service.db").string();
+    Process service(folder.path, db);
+    ASSERT_GT(service.port, 0);
+    const std::string probe = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(statusOf(exchange(service.port, probe)), 200);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto statusWithin = [&](int seconds, int wanted) {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while ((status = statusOf(exchange(service.port, probe))) != wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return status;
+    };
+    EXPECT_EQ(statusWithin(15, 503), 503);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(statusWithin(30, 200), 200);
 }
 
 // The IPv6 loopback, written in brackets as in a URL.
