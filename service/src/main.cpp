@@ -42,7 +42,8 @@ protocol as a JSON POST, on one embedded database.
                         smtp_url             smtp://host:port of a relay to send them through
                                              (plain SMTP to a trusted relay; the folder when it fails)
                         registrations_per_hour  new accounts a client address may create (default 20)
-                        max_connections      connections open at once; the longest idle close first (default 20000)
+                        max_connections      connections open at once; the longest idle close first
+                                             (default 20000, at most the descriptor limit less 256)
                         workers              threads for database requests (default 16)
                         hash_workers         password hashes at once (default half the cores)
                       each one overridable by GRIDORA_<KEY> in the environment
@@ -51,13 +52,16 @@ protocol as a JSON POST, on one embedded database.
   --help              this text
 )";
 
-// Every connection is a descriptor: take what the hard limit allows.
-void raiseDescriptorLimit() {
+// Every connection is a descriptor: take what the hard limit allows, and
+// give the number of descriptors the process may hold (0: unknown).
+size_t raiseDescriptorLimit() {
     rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 0;
+    if (r.rlim_cur < r.rlim_max) {
         r.rlim_cur = r.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &r);
+        if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::getrlimit(RLIMIT_NOFILE, &r);
     }
+    return r.rlim_cur == RLIM_INFINITY ? 0 : static_cast<size_t>(r.rlim_cur);
 }
 
 // The password part of a postgresql:// URL, when it holds one.
@@ -162,7 +166,17 @@ int main(int argc, char** argv) {
         // libpq reads it from there; the environment is the process's own.
         ::setenv("PGPASSWORD", password.c_str(), 1);
     }
-    raiseDescriptorLimit();
+    // The connection cap stays under the descriptor limit, with room for the
+    // database, mails and the listener: at the limit itself a new connection
+    // would wait for a free descriptor, and so would a reset mail.
+    if (const size_t descriptors = raiseDescriptorLimit(); descriptors > 0) {
+        const size_t room = descriptors - std::min<size_t>(256, descriptors / 2);
+        if (options.maxConnections > room) {
+            service::logLine("max_connections %zu is more than the descriptor limit (%zu) leaves room for; using %zu",
+                             options.maxConnections, descriptors, std::max<size_t>(16, room));
+            options.maxConnections = std::max<size_t>(16, room);
+        }
+    }
 
     std::unique_ptr<service::Store> store;
     try {
