@@ -94,6 +94,9 @@ Server::~Server() {
     m_probeWake.notify_all();
     m_prober.join();
     stop();
+    // Now, while the members its handlers touch are still here: the worker
+    // pools run what is queued when they stop.
+    m_http.reset();
 }
 
 // The database answers and takes a write: a full disk or a read-only
