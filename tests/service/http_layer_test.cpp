@@ -204,6 +204,41 @@ TEST(HttpLayer, HealthzReportsADatabaseThatDoesNotAnswer) {
     EXPECT_EQ(statusWithin(30, 200), 200);
 }
 
+// With the one hash worker stuck behind a lock another process holds, a
+// request queued behind it gets its 503 when its wait (2 s) is up, not when
+// the lock goes.
+TEST(HttpLayer, AQueuedRequestIsRefusedOnTimeWhileTheWorkersAreStuck) {
+    Folder folder;
+    const std::string db = (folder.path / "service.db").string();
+    Process service(folder.path, db, "hash_workers = 1\n");
+    ASSERT_GT(service.port, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string form = "token=abcdef&password=x&confirm=x";
+    const std::string reset = "POST /reset HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+    std::atomic<bool> released{false};
+    int stuckStatus = 0, queuedStatus = 0;
+    bool queuedBeforeRelease = false;
+    std::thread stuck([&] { stuckStatus = statusOf(exchange(service.port, reset)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread queued([&] {
+        queuedStatus = statusOf(exchange(service.port, reset));
+        queuedBeforeRelease = !released;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    released = true;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    queued.join();
+    stuck.join();
+    EXPECT_EQ(queuedStatus, 503);
+    EXPECT_TRUE(queuedBeforeRelease);
+    EXPECT_EQ(stuckStatus, 400);  // it ran once the lock went: the link is unknown
+    EXPECT_TRUE(service.alive());
+}
+
 // The IPv6 loopback, written in brackets as in a URL.
 TEST(HttpLayer, ListensOnTheIpv6Loopback) {
     const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
