@@ -56,8 +56,9 @@ Settings Settings::parse(std::string_view text) {
     return settings;
 }
 
-void Settings::applyEnvironment(const Environment& getenv) {
+void Settings::applyEnvironment(const Environment& getenv, std::initializer_list<std::string_view> moreKeys) {
     std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
+    keys.insert(keys.end(), moreKeys.begin(), moreKeys.end());
     for (const auto& [key, value] : m_values) keys.push_back(key);
     for (const auto& key : keys) {
         const char* value = getenv(environmentName(key).c_str());

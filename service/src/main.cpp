@@ -24,7 +24,8 @@ constexpr const char* kUsage = R"(usage: gridora-service [options]
 The account and score service of Gridora: every request of the game's
 protocol as a JSON POST, on one embedded database.
 
-  --listen ADDR:PORT  where to listen (default 127.0.0.1:8765; port 0 picks a free one)
+  --listen ADDR:PORT  where to listen (default 127.0.0.1:8765, [::1]:8765 for IPv6;
+                      port 0 picks a free one)
   --db PATH           the database: a SQLite file, created when missing
                       (default gridora-service.db), or postgresql://USER@HOST/DB
                       with the password from PGPASSWORD, ~/.pgpass or
@@ -41,7 +42,8 @@ protocol as a JSON POST, on one embedded database.
                         smtp_url             smtp://host:port of a relay to send them through
                                              (plain SMTP to a trusted relay; the folder when it fails)
                         registrations_per_hour  new accounts a client address may create (default 20)
-                        max_connections      connections open at once; the longest idle close first (default 20000)
+                        max_connections      connections open at once; the longest idle close first
+                                             (default 20000, at most the descriptor limit less 256)
                         workers              threads for database requests (default 16)
                         hash_workers         password hashes at once (default half the cores)
                       each one overridable by GRIDORA_<KEY> in the environment
@@ -50,13 +52,16 @@ protocol as a JSON POST, on one embedded database.
   --help              this text
 )";
 
-// Every connection is a descriptor: take what the hard limit allows.
-void raiseDescriptorLimit() {
+// Every connection is a descriptor: take what the hard limit allows, and
+// give the number of descriptors the process may hold (0: unknown).
+size_t raiseDescriptorLimit() {
     rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 0;
+    if (r.rlim_cur < r.rlim_max) {
         r.rlim_cur = r.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &r);
+        if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::getrlimit(RLIMIT_NOFILE, &r);
     }
+    return r.rlim_cur == RLIM_INFINITY ? 0 : static_cast<size_t>(r.rlim_cur);
 }
 
 // The password part of a postgresql:// URL, when it holds one.
@@ -105,7 +110,11 @@ int main(int argc, char** argv) {
 
     const size_t colon = listen.rfind(':');
     if (colon == std::string::npos) usageError("--listen takes ADDR:PORT");
-    const std::string host = listen.substr(0, colon);
+    // An IPv6 address comes in brackets ([::1]:8765), as in a URL; the
+    // resolver takes it without them.
+    std::string host = listen.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string urlHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     char* end = nullptr;
     const long port = std::strtol(listen.c_str() + colon + 1, &end, 10);
     if (*end || port < 0 || port > 65535 || colon + 1 == listen.size()) usageError("--listen takes ADDR:PORT");
@@ -120,7 +129,9 @@ int main(int argc, char** argv) {
         for (const auto& problem : settings.problems())
             service::logLine("%s: %s", service::escapeForLog(configFile).c_str(), problem.c_str());
     }
-    settings.applyEnvironment([](const char* name) { return std::getenv(name); });
+    settings.applyEnvironment([](const char* name) { return std::getenv(name); },
+                              {"password_iterations", "outbox_dir", "reset_url", "reset_minutes", "mail_from",
+                               "smtp_url", "registrations_per_hour", "max_connections", "workers", "hash_workers"});
 
     service::Config config;
     config.credential = settings.serviceCredential();
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
     config.passwordIterations = settings.getInt("password_iterations", config.passwordIterations);
     config.resetMinutes = settings.getInt("reset_minutes", config.resetMinutes);
     config.registrationsPerHour = settings.getInt("registrations_per_hour", config.registrationsPerHour);
-    config.resetUrl = settings.get("reset_url", "http://" + listen + "/reset");
+    config.resetUrl = settings.get("reset_url", "http://" + urlHost + ":" + std::to_string(port) + "/reset");
     config.mailFrom = settings.get("mail_from", config.mailFrom);
     config.smtpUrl = settings.get("smtp_url");
     const bool isUrl = db.find("://") != std::string::npos;
@@ -155,7 +166,17 @@ int main(int argc, char** argv) {
         // libpq reads it from there; the environment is the process's own.
         ::setenv("PGPASSWORD", password.c_str(), 1);
     }
-    raiseDescriptorLimit();
+    // The connection cap stays under the descriptor limit, with room for the
+    // database, mails and the listener: at the limit itself a new connection
+    // would wait for a free descriptor, and so would a reset mail.
+    if (const size_t descriptors = raiseDescriptorLimit(); descriptors > 0) {
+        const size_t room = descriptors - std::min<size_t>(256, descriptors / 2);
+        if (options.maxConnections > room) {
+            service::logLine("max_connections %zu is more than the descriptor limit (%zu) leaves room for; using %zu",
+                             options.maxConnections, descriptors, std::max<size_t>(16, room));
+            options.maxConnections = std::max<size_t>(16, room);
+        }
+    }
 
     std::unique_ptr<service::Store> store;
     try {
@@ -174,7 +195,7 @@ int main(int argc, char** argv) {
     }
     server.stopOnSignals();
     std::signal(SIGPIPE, SIG_IGN);
-    service::logLine("listening on http://%s:%d, database %s", service::escapeForLog(host).c_str(), server.port(),
+    service::logLine("listening on http://%s:%d, database %s", service::escapeForLog(urlHost).c_str(), server.port(),
                      isUrl ? "(url)" : service::escapeForLog(db).c_str());
     std::fflush(stderr);
     server.run();

@@ -12,6 +12,7 @@ namespace service {
 namespace {
 
 constexpr auto kProbeEvery = std::chrono::seconds(2);
+constexpr int64_t kProbeStall = 4'000;  // ms a probe may run before the database counts as not answering
 constexpr int64_t kWriteMemory = 10'000;  // ms a failed write keeps /healthz at 503
 
 int64_t nowMillis() {
@@ -67,6 +68,11 @@ Server::Server(Rules& rules, ServerOptions options)
         // too: a probe row can fit where a new device no longer does.
         const int64_t failed = m_lastWriteFailure, worked = m_lastWriteSuccess;
         const bool writesFail = failed > worked && nowMillis() - failed < kWriteMemory;
+        // A probe that hangs (a lock held elsewhere, writers queued behind
+        // it) leaves the last result standing: the hang is the answer.
+        const int64_t probing = m_probeSince;
+        if (probing != 0 && nowMillis() - probing > kProbeStall)
+            return toResponse(Rules::error(503, "The database does not answer"));
         if (!m_healthy) return toResponse(Rules::error(503, "The database is unreachable"));
         if (writesFail) return toResponse(Rules::error(503, "The database refuses writes"));
         return toResponse(Answer{200, R"({"status":"success"})"});
@@ -89,18 +95,24 @@ Server::~Server() {
     m_probeWake.notify_all();
     m_prober.join();
     stop();
+    // Now, while the members its handlers touch are still here: the worker
+    // pools run what is queued when they stop.
+    m_http.reset();
 }
 
 // The database answers and takes a write: a full disk or a read-only
 // database is unhealthy too.
 bool Server::probe() {
+    m_probeSince = nowMillis();
+    bool healthy = false;
     try {
         Store& store = m_rules.store();
-        return store.healthy() && store.takesWrites();
+        healthy = store.healthy() && store.takesWrites();
     } catch (const std::exception& e) {
         logLine("health probe: %s", escapeForLog(e.what()).c_str());
-        return false;
     }
+    m_probeSince = 0;
+    return healthy;
 }
 
 void Server::probeLoop() {

@@ -46,15 +46,21 @@ TEST(Settings, EnvironmentOverridesUnlessUnsetOrEmpty) {
         {"GRIDORA_KEY1", ""},
         {"GRIDORA_KEY2", "k2env"},
         {"GRIDORA_EXTRA_KEY", "e2"},
+        {"GRIDORA_OWN_KEY", "o"},
+        {"GRIDORA_UNNAMED_KEY", "u"},
     };
-    s.applyEnvironment([&env](const char* name) -> const char* {
-        const auto it = env.find(name);
-        return it == env.end() ? nullptr : it->second.c_str();
-    });
+    s.applyEnvironment(
+        [&env](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        },
+        {"own_key"});
     EXPECT_EQ(s.serviceCredential(), "fromenv");
     EXPECT_EQ(s.key1(), "k1");
     EXPECT_EQ(s.key2(), "k2env");  // a known key need not be in the file
     EXPECT_EQ(s.get("extra_key"), "e2");
+    EXPECT_EQ(s.get("own_key"), "o");  // a program's own key need not be in the file either
+    EXPECT_FALSE(s.has("unnamed_key"));
     EXPECT_EQ(Settings::environmentName("request_timeout_ms"), "GRIDORA_REQUEST_TIMEOUT_MS");
 }
 

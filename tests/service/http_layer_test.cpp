@@ -5,6 +5,7 @@
 // process stays up.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 #include <vector>
@@ -63,6 +64,14 @@ TEST(HttpLayer, BadFramingAndHostileBodiesGetCleanErrorsAndTheProcessStays) {
         {"Transfer-Encoding and Content-Length", head("Transfer-Encoding: chunked\r\nContent-Length: 18\r\n") + game,
          400},
         {"a coding that frames nothing", head("Transfer-Encoding: gzip\r\n") + game, 400},
+        {"a chunk size line whose extension never ends",
+         head("Transfer-Encoding: chunked\r\n") + "1;a=" + std::string(1024 * 1024, 'b'), 400},
+        {"trailers of a megabyte", head("Transfer-Encoding: chunked\r\n") + "12\r\n" + game + "\r\n0\r\n" + [] {
+             std::string t;
+             while (t.size() < 1024 * 1024) t += "X-T: " + std::string(1000, 'c') + "\r\n";
+             return t + "\r\n";
+         }(),
+         400},
         {"a head over the limit", head("X-Filler: " + std::string(64 * 1024, 'a') + "\r\n"), 431},
         {"arrays nested 200,000 deep", head("Content-Length: 200000\r\n") + std::string(200'000, '['), 400},
         {"objects nested 40,000 deep",
@@ -167,6 +176,85 @@ TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
     stop.join();
     EXPECT_EQ(statusOf(answer), 200) << answer;
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+}
+
+// Another process holds the database file locked: the health probe hangs
+// behind it, and /healthz says so instead of repeating the last good result;
+// once the lock goes, it is healthy again.
+TEST(HttpLayer, HealthzReportsADatabaseThatDoesNotAnswer) {
+    Folder folder;
+    const std::string db = (folder.path / "service.db").string();
+    Process service(folder.path, db);
+    ASSERT_GT(service.port, 0);
+    const std::string probe = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(statusOf(exchange(service.port, probe)), 200);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto statusWithin = [&](int seconds, int wanted) {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while ((status = statusOf(exchange(service.port, probe))) != wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return status;
+    };
+    EXPECT_EQ(statusWithin(15, 503), 503);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(statusWithin(30, 200), 200);
+}
+
+// With the one hash worker stuck behind a lock another process holds, a
+// request queued behind it gets its 503 when its wait (2 s) is up, not when
+// the lock goes.
+TEST(HttpLayer, AQueuedRequestIsRefusedOnTimeWhileTheWorkersAreStuck) {
+    Folder folder;
+    const std::string db = (folder.path / "service.db").string();
+    Process service(folder.path, db, "hash_workers = 1\n");
+    ASSERT_GT(service.port, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string form = "token=abcdef&password=x&confirm=x";
+    const std::string reset = "POST /reset HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+    std::atomic<bool> released{false};
+    int stuckStatus = 0, queuedStatus = 0;
+    bool queuedBeforeRelease = false;
+    std::thread stuck([&] { stuckStatus = statusOf(exchange(service.port, reset)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread queued([&] {
+        queuedStatus = statusOf(exchange(service.port, reset));
+        queuedBeforeRelease = !released;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    released = true;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    queued.join();
+    stuck.join();
+    EXPECT_EQ(queuedStatus, 503);
+    EXPECT_TRUE(queuedBeforeRelease);
+    EXPECT_EQ(stuckStatus, 400);  // it ran once the lock went: the link is unknown
+    EXPECT_TRUE(service.alive());
+}
+
+// The IPv6 loopback, written in brackets as in a URL.
+TEST(HttpLayer, ListensOnTheIpv6Loopback) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (probe >= 0) ::close(probe);
+    if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
+    Folder folder;
+    Process service(folder.path, (folder.path / "service.db").string(), {}, "[::1]:0");
+    ASSERT_GT(service.port, 0);
+    httplib::Client client("::1", service.port);
+    const auto res = client.Get("/healthz");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 }  // namespace

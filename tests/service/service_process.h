@@ -23,7 +23,8 @@ namespace service::testing {
 class Process {
 public:
     // `settings`: more lines for the settings file.
-    Process(const std::filesystem::path& folder, const std::string& db, const std::string& settings = {}) {
+    Process(const std::filesystem::path& folder, const std::string& db, const std::string& settings = {},
+            const std::string& listen = "127.0.0.1:0") {
         const std::string config = (folder / "service.conf").string();
         {
             std::ofstream out(config);
@@ -36,7 +37,7 @@ public:
         m_pid = fork();
         if (m_pid == 0) {  // only async-signal-safe calls until exec
             dup2(logFd, 2);
-            execl(GRIDORA_SERVICE_BINARY, "gridora-service", "--listen", "127.0.0.1:0", "--db", db.c_str(), "--config",
+            execl(GRIDORA_SERVICE_BINARY, "gridora-service", "--listen", listen.c_str(), "--db", db.c_str(), "--config",
                   config.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -48,7 +49,7 @@ public:
             text << in.rdbuf();
             std::smatch m;
             const std::string s = text.str();
-            if (std::regex_search(s, m, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"))) port = std::stoi(m[1]);
+            if (std::regex_search(s, m, std::regex("listening on http://[^ ]+:([0-9]+),"))) port = std::stoi(m[1]);
             else std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,8 +50,9 @@ public:
     static Settings parse(std::string_view text);
 
     using Environment = std::function<const char*(const char* name)>;
-    // Applies GRIDORA_<KEY> overrides for every known key and every key present.
-    void applyEnvironment(const Environment& getenv);
+    // Applies GRIDORA_<KEY> overrides for every known key, every key present
+    // and `moreKeys` (a program's own settings).
+    void applyEnvironment(const Environment& getenv, std::initializer_list<std::string_view> moreKeys = {});
 
     std::string get(std::string_view key, std::string_view fallback = {}) const;
     int getInt(std::string_view key, int fallback) const;  // fallback when absent or not a whole number

@@ -61,6 +61,7 @@ private:
     // /healthz answers from the last probe, so it never waits for the database.
     std::atomic<bool> m_healthy{false};
     std::atomic<int64_t> m_lastWriteFailure{0}, m_lastWriteSuccess{0};  // steady ms
+    std::atomic<int64_t> m_probeSince{0};  // steady ms the running probe began; 0 between probes
     std::mutex m_probeMutex;
     std::condition_variable m_probeWake;
     bool m_probeStop = false;

@@ -112,7 +112,11 @@ bool peerWentAway(const beast::error_code& ec) {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(HttpServer::Impl& server, tcp::socket socket) : m_server(server), m_stream(std::move(socket)) {
+    // The buffer is bounded too: Beast limits the head, but neither a chunk's
+    // size line (its extensions) nor the trailers, which would otherwise
+    // grow it for as long as the body deadline lets them come.
+    Connection(HttpServer::Impl& server, tcp::socket socket)
+        : m_server(server), m_stream(std::move(socket)), m_buffer(2 * server.limits.maxHead) {
         beast::error_code ec;
         const auto peer = m_stream.socket().remote_endpoint(ec);
         if (!ec) m_remote = peer.address().to_string();
@@ -299,7 +303,8 @@ private:
     }
     void drain() {
         m_buffer.clear();
-        m_stream.async_read_some(m_buffer.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec, size_t n) {
+        const auto space = m_buffer.prepare(m_buffer.max_size());
+        m_stream.async_read_some(space, [self = shared_from_this()](beast::error_code ec, size_t n) {
             self->m_drained += n;
             if (ec || self->m_drained > 4 * 1024 * 1024) return self->close();
             self->drain();

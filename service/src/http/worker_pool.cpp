@@ -7,6 +7,7 @@ namespace service::http {
 WorkerPool::WorkerPool(int threads, size_t maxQueue, std::chrono::milliseconds maxWait)
     : m_maxQueue(std::max<size_t>(1, maxQueue)), m_maxWait(maxWait) {
     for (int i = 0; i < std::max(1, threads); ++i) m_threads.emplace_back([this] { work(); });
+    m_expirer = std::thread([this] { expireLate(); });
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -18,6 +19,7 @@ bool WorkerPool::submit(Job job) {
         m_queue.push_back({std::move(job), std::chrono::steady_clock::now()});
     }
     m_ready.notify_one();
+    m_queued.notify_one();
     return true;
 }
 
@@ -28,9 +30,11 @@ void WorkerPool::stop() {
         m_stopping = true;
     }
     m_ready.notify_all();
+    m_queued.notify_all();
     for (auto& t : m_threads)
         if (t.joinable()) t.join();
     m_threads.clear();
+    if (m_expirer.joinable()) m_expirer.join();
 }
 
 void WorkerPool::work() {
@@ -44,6 +48,29 @@ void WorkerPool::work() {
             m_queue.pop_front();
         }
         item.job(std::chrono::steady_clock::now() - item.queued <= m_maxWait);
+    }
+}
+
+// A job past its wait is told so when its time is up, not when a worker gets
+// to it: with every worker stuck (a locked database) that could be minutes.
+void WorkerPool::expireLate() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<Job> late;
+        while (!m_queue.empty() && now - m_queue.front().queued > m_maxWait) {
+            late.push_back(std::move(m_queue.front().job));
+            m_queue.pop_front();
+        }
+        if (!late.empty()) {
+            lock.unlock();
+            for (auto& job : late) job(false);
+            lock.lock();
+        } else if (m_queue.empty()) {
+            m_queued.wait(lock);
+        } else {
+            m_queued.wait_until(lock, m_queue.front().queued + m_maxWait + std::chrono::milliseconds(1));
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // A fixed number of threads over a bounded queue: the work that may block
 // (database statements, password hashes) runs here, off the I/O threads. A
 // full queue refuses at once; a job that waited too long is told so instead
-// of running, so a backlog turns into quick "try again" answers.
+// of running, so a backlog turns into quick "try again" answers, on time even
+// while every worker is stuck.
 #pragma once
 
 #include <chrono>
@@ -36,14 +37,16 @@ private:
         std::chrono::steady_clock::time_point queued;
     };
     void work();
+    void expireLate();
 
     size_t m_maxQueue;
     std::chrono::milliseconds m_maxWait;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_ready, m_queued;
     std::deque<Item> m_queue;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
+    std::thread m_expirer;
 };
 
 }  // namespace service::http
