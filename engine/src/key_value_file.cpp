@@ -416,7 +416,9 @@ void KeyValueFile::beginGroup() {
 
 void KeyValueFile::endGroup() {
     if (m_groupDepth == 0) return;
-    if (--m_groupDepth > 0 || !m_groupOpen) return;
+    if (--m_groupDepth > 0) return;
+    m_groupFailed = false;
+    if (!m_groupOpen) return;
     m_groupOpen = false;
     if (run(m_commit.get())) {
         m_groupRemoved.clear();
@@ -431,23 +433,41 @@ void KeyValueFile::endGroup() {
     m_hasDirty = true;
 }
 
+// One transaction: what a failed group changed together (a settled exchange
+// and its credits) reaches the file together, or not at all.
 void KeyValueFile::writeDirty() {
     if (!m_hasDirty || !m_db || m_isReadOnly || m_groupDepth > 0) return;
-    for (auto it = m_unremoved.begin(); it != m_unremoved.end();) {
-        if (!erase(*it)) return;
-        it = m_unremoved.erase(it);
+    if (!run(m_begin.get())) return;
+    bool ok = true;
+    for (const auto& key : m_unremoved)
+        if (!(ok = erase(key))) break;
+    std::vector<Entry*> written;
+    for (auto it = m_values.begin(); ok && it != m_values.end(); ++it) {
+        if (it->second.isOnDisk) continue;
+        ok = write(it->first, it->second.value);
+        written.push_back(&it->second);
     }
-    for (auto& [key, entry] : m_values) {
-        if (entry.isOnDisk) continue;
-        if (!write(key, entry.value)) return;
-        entry.isOnDisk = true;
+    if (!ok || !run(m_commit.get())) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
     }
+    m_unremoved.clear();
+    for (Entry* entry : written) entry->isOnDisk = true;
     m_hasDirty = false;
 }
 
+bool KeyValueFile::joinGroup() {
+    if (m_groupDepth == 0 || m_groupOpen) return true;
+    // Once BEGIN has failed, the rest of the group neither waits for the lock
+    // again nor reaches the file piecemeal outside the group's transaction.
+    if (m_groupFailed) return false;
+    m_groupOpen = run(m_begin.get());
+    m_groupFailed = !m_groupOpen;
+    return m_groupOpen;
+}
+
 bool KeyValueFile::write(const std::string& key, const StoredValue& value) {
-    if (!m_db || m_isReadOnly) return false;
-    if (m_groupDepth > 0 && !m_groupOpen) m_groupOpen = run(m_begin.get());
+    if (!m_db || m_isReadOnly || !joinGroup()) return false;
     sqlite3_stmt* s = m_upsert.get();
     sqlite3_bind_text64(s, 1, key.data(), key.size(), kBorrowed, SQLITE_UTF8);
     sqlite3_bind_int(s, 2, static_cast<int>(value.type));
@@ -464,7 +484,7 @@ bool KeyValueFile::write(const std::string& key, const StoredValue& value) {
 
 bool KeyValueFile::erase(const std::string& key) {
     sqlite3_stmt* s = m_delete.get();
-    if (!m_db || m_isReadOnly || s == nullptr) return false;
+    if (!m_db || m_isReadOnly || s == nullptr || !joinGroup()) return false;
     sqlite3_bind_text64(s, 1, key.data(), key.size(), kBorrowed, SQLITE_UTF8);
     return run(s);
 }

@@ -94,8 +94,9 @@ private:
     bool readRows();
     bool write(const std::string& key, const StoredValue& value);
     bool erase(const std::string& key);
+    bool joinGroup();              // false: a group whose transaction could not begin
     bool run(sqlite3_stmt* stmt);  // steps a write; false (and logged) on failure
-    void writeDirty();             // what failed before, now; stops at the first failure
+    void writeDirty();             // what failed before, now, in one transaction
 
     KeyValueFileDef m_def;
     Db m_db;  // null: memory only
@@ -105,6 +106,7 @@ private:
     Statement m_commit;
     int m_groupDepth = 0;
     bool m_groupOpen = false;  // BEGIN ran for the current group
+    bool m_groupFailed = false;  // BEGIN failed: the group's writes wait for writeDirty
     bool m_isReadOnly = false;  // the file is read; sets stay in memory
     bool m_wasDamaged = false;
     std::unordered_map<std::string, Entry> m_values;

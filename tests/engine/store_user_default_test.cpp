@@ -412,6 +412,48 @@ TEST_F(StoreTest, AFailedWriteIsWrittenLater) {
     }
 }
 
+// What a group changes together reaches the file together, also when its
+// commit failed and the values are written later: a settled coin exchange
+// (its journal entry removed, the credits set) must never be half on disk.
+TEST_F(StoreTest, AFailedGroupReachesTheFileWholeOrNotAtAll) {
+    const std::string path = m_dir / "group.sqlite";
+    UserDefault s(path);
+    s.setDouble("xppoints", 100);
+    s.setString("coinexchange", "pending");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    auto exec = [&](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
+    auto onDisk = [&] {
+        UserDefault reader(path);
+        return std::to_string(reader.getDouble("xppoints")) + "/" + reader.getString("coinexchange");
+    };
+    const std::string before = onDisk(), after = std::to_string(3100.0) + "/";
+
+    ASSERT_EQ(exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        UserDefault::Batch settle(s);
+        s.remove("coinexchange");  // first in the group: it must not go on its own
+        s.setDouble("xppoints", 3100);
+    }  // waits for the lock, then gives up
+    ASSERT_EQ(exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(onDisk(), before);
+
+    // The next write retries the group's values and fails part way.
+    ASSERT_EQ(exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON kv WHEN NEW.key = 'xppoints'"
+                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"), SQLITE_OK);
+    ASSERT_EQ(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON kv WHEN NEW.key = 'xppoints'"
+                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"), SQLITE_OK);
+    s.setInt("gamecount", 1);
+    EXPECT_EQ(onDisk(), before) << "none of the group, not its removal alone";
+
+    ASSERT_EQ(exec("DROP TRIGGER refuse_insert"), SQLITE_OK);
+    ASSERT_EQ(exec("DROP TRIGGER refuse_update"), SQLITE_OK);
+    sqlite3_close(other);
+    s.setInt("gamecount", 2);
+    EXPECT_EQ(onDisk(), after);
+    EXPECT_EQ(s.getDouble("xppoints"), 3100);
+}
+
 // Damaged files: never used, never "repaired" in place (the player's scores
 // may still be recoverable from the bytes), but moved aside under a name with
 // the time in it; the store starts a fresh file, so this session's progress
