@@ -49,6 +49,14 @@ press Login
 await Logout
 )";
 
+// From a logged-in leaderboard: logs out and types a wrong password for annlee.
+const char* const kLogOutAndTypeAWrongPassword = R"(press Logout
+press Login
+press Enter User Name
+type annlee
+press Enter Password
+type wrong)";
+
 class Online : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,13 +158,7 @@ await My Score:     4321
 
 TEST_F(Online, WrongPasswordRecoveryAndProfileEdit) {
     const std::string a = device("a");
-    play(a, std::string("sleep 1\n") + kSignUpAndLogIn + R"(
-press Logout
-press Login
-press Enter User Name
-type annlee
-press Enter Password
-type wrong
+    play(a, std::string("sleep 1\n") + kSignUpAndLogIn + kLogOutAndTypeAWrongPassword + R"(
 press Login
 await User name or Password incorrect!
 press Forgot Password
@@ -208,13 +210,7 @@ await Total Coins: 2
 // then Week tapped at once each fill their own table.
 TEST_F(Online, ScreensNeverGetStuck) {
     const std::string a = device("a", 1520);
-    play(a, std::string("sleep 2\n") + kSignUpAndLogIn + R"(
-press Logout
-press Login
-press Enter User Name
-type annlee
-press Enter Password
-type wrong
+    play(a, std::string("sleep 2\n") + kSignUpAndLogIn + kLogOutAndTypeAWrongPassword + R"(
 press Modify Profile
 await User name or Password incorrect!
 press Close
