@@ -148,9 +148,10 @@ TEST(Lists, RowsShowThePublicIdNeverTheAccountId) {
     EXPECT_FALSE(rich.text("rank").empty());
 }
 
-// Scores around the bucket edges (64^k) and random ones, improved in random
-// order: every rank must equal 1 + the plain count of better scores.
-TEST(Ranks, BucketCountsAgreeWithAPlainCount) {
+// Scores at powers of 64, halves and the top of the range, and random ones,
+// improved in random order through the service: every rank must equal 1 + the
+// plain count of better scores.
+TEST(Ranks, ServiceRanksAgreeWithAPlainCount) {
     TestService s;
     std::mt19937 rng(42);
     std::vector<double> pool = {0, 0.5, 1, 63, 63.75, 64, 65, 4095, 4095.5, 4096, 262143, 262144, 16777216,
