@@ -54,6 +54,7 @@ void PictureCache::prefetch(std::vector<std::string> paths) {
         Decoded decoded;
         for (const auto& path : paths)
             if (SDL_Surface* surface = IMG_Load(path.c_str())) decoded.emplace_back(path, Picture(surface, SDL_FreeSurface));
+        SDL_TLSCleanup();  // SDL's per-thread error text, kept for threads it did not make
         return decoded;
     });
 }
