@@ -2,6 +2,8 @@
 #include "app/app_delegate.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/splash_scene.h"
 #include "data/game_data.h"
@@ -56,13 +58,22 @@ void AppDelegate::initContextAttributes() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     auto& director = engine::Director::get();
+    // The loading screen's pictures are decoded while the window is made and
+    // the host starts, from the folders the game ships. A picture in the host's
+    // folder (asked for below) takes precedence: it is found then and decoded
+    // instead.
+    const std::vector<std::string> shipped{"ads1", "gfx", "fonts"};
+    director.files().setSearchPaths(shipped);
+    director.prefetchPictures(SplashScene::pictures());
     if (!director.view()) director.setView(director.createView("Gridora", kDesignWidth, kDesignHeight));
     // Around the design area in a window of another shape: the deep navy of the
     // game's night backgrounds, so the bars read as part of the picture.
     if (director.view()) director.view()->setBackdrop(kBackdrop);
     director.setDesignResolution(kDesignWidth, kDesignHeight);
 
-    director.files().setSearchPaths({javaInvoke::getFileDir(), "ads1", "gfx", "fonts"});
+    std::vector<std::string> searchPaths{javaInvoke::getFileDir()};
+    searchPaths.insert(searchPaths.end(), shipped.begin(), shipped.end());
+    director.files().setSearchPaths(std::move(searchPaths));
     registerFonts(director.files());
     director.setFrameInterval(static_cast<double>(1.0f / 60.0f));
 

@@ -17,17 +17,24 @@ engine::RefPtr<engine::Scene> SplashScene::scene() { return makeScreenScene<Spla
 
 SplashScene::~SplashScene() = default;
 
+const std::vector<std::string>& SplashScene::pictures() {
+    static const std::vector<std::string> files{"loadingbg.png", "loading1.png", "loading2.png", "loading3.png",
+                                                "loading4.png"};
+    return files;
+}
+
 bool SplashScene::init() {
     if (!initBase()) return false;
 
-    addGraphics(0, 0, "loadingbg.png");
+    const auto& files = pictures();
+    addGraphics(0, 0, files[0]);
 
     engine::Animation animation{
-        .frames = {"loading1.png", "loading2.png", "loading3.png", "loading4.png"},
+        .frames = {files.begin() + 1, files.end()},
         .delayPerFrame = 0.325f,
         .restoreOriginalFrame = true,
     };
-    auto* spinner = addGraphics(static_cast<float>(nWidth / 2 - 139), 865, "loading1.png");
+    auto* spinner = addGraphics(static_cast<float>(nWidth / 2 - 139), 865, files[1]);
     spinner->runAction(engine::RepeatForever::create(engine::Animate::create(std::move(animation))));
 
     auto& audio = engine::Director::get().audio();

@@ -322,6 +322,12 @@ FileUtils& Director::files() { return m_services->files; }
 AudioEngine& Director::audio() { return m_services->audio; }
 Random& Director::random() { return m_services->random; }
 
+void Director::prefetchPictures(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(m_services->files.fullPathFor(file));
+    m_services->pictures.prefetch(std::move(paths));
+}
+
 TextureCache& Director::textures() {
     if (!m_services->textures) {
         // A window-mode program must set its view before loading pictures.

@@ -4,13 +4,17 @@
 // then finds its pictures here and makes its textures without decoding a PNG.
 // Bounded by bytes: the least recently used pictures go first, and a picture
 // larger than a quarter of the budget (a full-screen background) is not kept.
+// A start-up can have pictures decoded on a thread of its own while it does
+// other work (prefetch); everything else runs on the caller's thread.
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -30,6 +34,12 @@ public:
     // (a failure is not kept: the next call tries again).
     Picture load(const std::string& path);
 
+    // Decodes the pictures at these full paths on another thread. A load() of
+    // one of them waits for that decode instead of starting its own, and gets
+    // it even when it is too large to be kept. One not asked for by the next
+    // prefetch (a path the search folders no longer resolve to) is dropped then.
+    void prefetch(std::vector<std::string> paths);
+
     size_t bytes() const { return m_bytes; }
     size_t size() const { return m_entries.size(); }
     size_t decodes() const { return m_decodes; }
@@ -41,6 +51,13 @@ private:
         std::list<std::string>::iterator age;
     };
     void evictTo(size_t budget);
+    Picture keep(const std::string& path, Picture picture);
+    void collectPrefetch();
+
+    using Decoded = std::vector<std::pair<std::string, Picture>>;
+    std::future<Decoded> m_prefetching;                 // valid while the thread decodes
+    std::vector<std::string> m_prefetchPaths;           // what it decodes
+    std::unordered_map<std::string, Picture> m_fetched;  // decoded ahead, taken once
 
     size_t m_budget;
     size_t m_bytes = 0;

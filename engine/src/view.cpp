@@ -1,5 +1,6 @@
 // The drawing surface. A window gets an accelerated renderer (vsync off: the
-// frame loop paces itself) or, failing that, a software one; an offscreen
+// frame loop paces itself) when a GPU is there, else SDL's software renderer
+// straight onto the window's surface (renderer_choice.h says why); an offscreen
 // view is an RGBA surface with a software renderer, which needs no display
 // and no SDL video at all. The design area is letterboxed into the frame
 // through the renderer's viewport, which also offsets clip rectangles.
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
@@ -15,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "media_libraries.h"
+#include "renderer_choice.h"
 
 namespace engine {
 namespace {
@@ -84,6 +87,24 @@ void placeWindow(SDL_Window* window, int width, int height) {
                           usable.y + top + std::max(0, (usable.h - top - bottom - fit.height) / 2));
 }
 
+SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
+    // Otherwise SDL would show the software frame through an OpenGL texture,
+    // starting the very rasteriser this avoids. SDL_FRAMEBUFFER_ACCELERATION
+    // in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+SDL_Renderer* createWindowRenderer(SDL_Window* window) {
+    if (chooseRenderer(std::getenv("GRIDORA_RENDERER"), hasGpuDevice()) == RendererKind::Software) {
+        logDebug("View: no GPU found; drawing in software (GRIDORA_RENDERER=accelerated for OpenGL)");
+        return createSoftwareRenderer(window);
+    }
+    if (SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return accelerated;
+    logDebug("View: no accelerated renderer (%s); drawing in software", SDL_GetError());
+    return createSoftwareRenderer(window);
+}
+
 }  // namespace
 
 std::unique_ptr<View> View::createWindow(const std::string& title, int width, int height, bool exactSize) {
@@ -100,11 +121,7 @@ std::unique_ptr<View> View::createWindow(const std::string& title, int width, in
     }
     if (!exactSize) placeWindow(view->m_window, width, height);
     SDL_ShowWindow(view->m_window);
-    view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_ACCELERATED);
-    if (view->m_renderer == nullptr) {
-        logDebug("View: no accelerated renderer (%s); drawing in software", SDL_GetError());
-        view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    view->m_renderer = createWindowRenderer(view->m_window);
     if (view->m_renderer == nullptr) {
         logDebug("View: no renderer for the window (%s)", SDL_GetError());
         return nullptr;

@@ -98,20 +98,8 @@ Prepared prepare(const JavaHostConfig& config) {
 
     std::string classPath = jar;
     for (const auto& entry : config.classPath) classPath += ":" + entry;
-    prepared.options = {
-        "-Djava.class.path=" + classPath,
-        "-Dgridora.core.library=" + core,
-        "-Xrs",  // leave SIGINT and SIGTERM to the game
-        // A small host: the serial collector and the quick compiler start
-        // faster and use less memory than the server defaults.
-        "-XX:+UseSerialGC",
-        "-XX:TieredStopAtLevel=1",
-        "-XX:-UsePerfData",
-        // The JVM's default ceiling is a quarter of the machine's memory. Answers
-        // are read into a buffer no larger than the answer limit (at most 8 MiB),
-        // so a few in flight fit in this.
-        "-Xmx64m",
-    };
+    prepared.options = {"-Djava.class.path=" + classPath, "-Dgridora.core.library=" + core};
+    for (auto& option : jvm::tuningOptions()) prepared.options.push_back(std::move(option));
     // The class-data archive made at build time beside the jar: mapping it
     // saves parsing the start-up classes. "auto" falls back to none when it
     // does not match this JVM.

@@ -37,6 +37,23 @@ Fn symbol(void* library, const char* name) {
 
 }  // namespace
 
+std::vector<std::string> tuningOptions() {
+    return {
+        "-Xrs",  // leave SIGINT and SIGTERM to the game
+        // G1, not the serial collector that starts a little faster on its own:
+        // only G1 maps the archived heap of a class-data archive (interned
+        // strings, the module graph), which saves more than it costs.
+        "-XX:+UseG1GC",
+        "-XX:TieredStopAtLevel=1",  // the quick compiler alone: a small host
+        "-XX:-UsePerfData",
+        // The JVM's default ceiling is a quarter of the machine's memory. Answers
+        // are read into a buffer no larger than the answer limit (at most 8 MiB),
+        // so a few in flight fit in this. The archive is made with the same
+        // ceiling, so its heap maps without relocation.
+        "-Xmx64m",
+    };
+}
+
 VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options) {
     // A JVM may already be loaded (the process was started by java, or an earlier start).
     void* library = RTLD_DEFAULT;

@@ -14,6 +14,11 @@ struct VmResult {
     std::string error;     // set when vm is null
 };
 
+// The options every VM of ours starts with, before the class path and the
+// class-data archive: the host's, and the bare embed's that bench/start.sh
+// measures it against.
+std::vector<std::string> tuningOptions();
+
 // Uses the JVM already in the process if there is one; otherwise opens libjvm
 // (`libraryPath`, or the usual places) and creates a VM with `options`.
 VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options);

@@ -1,10 +1,12 @@
 // Decoded pictures below the texture cache: a screen opened again after its
 // textures were purged decodes nothing; the cache stays within its budget,
 // dropping the least recently used first, and keeps no oversized picture
-// and no failure.
+// and no failure. Pictures decoded ahead on another thread are not decoded
+// again, and a file found later in a folder searched first still wins.
 #include <gtest/gtest.h>
 
 #include "engine/director.h"
+#include "engine/file_utils.h"
 #include "engine/texture_cache.h"
 #include "picture_cache.h"
 #include "render_support.h"
@@ -65,6 +67,52 @@ TEST_F(PictureCacheTest, StaysWithinItsBudgetLeastRecentlyUsedFirst) {
         EXPECT_EQ(pictures.decodes(), s.decodes);
         EXPECT_EQ(pictures.size(), s.kept);
         EXPECT_LE(pictures.bytes(), kBudget);
+    }
+}
+
+TEST_F(PictureCacheTest, PrefetchedPicturesAreNotDecodedAgain) {
+    const std::string a = writeSolid("a.png", 16, 16, kRed), big = writeSolid("big.png", 40, 40, kGreen),
+                      other = writeSolid("other.png", 16, 16, kBlue);
+    engine::PictureCache pictures(4 * 1024);
+    pictures.prefetch({a, big, std::string(m_resources / "missing.png")});
+    struct Step {
+        std::string path;
+        bool found;
+        size_t decodes;  // after the load
+    };
+    const Step steps[] = {
+        {big, true, 2},     // waits for the thread, which decoded a and big
+        {a, true, 2},
+        {other, true, 3},   // not prefetched: decoded here
+        {big, true, 4},     // too large to keep: the prefetched copy served once
+        {std::string(m_resources / "missing.png"), false, 4},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.path);
+        const auto picture = pictures.load(s.path);
+        EXPECT_EQ(picture != nullptr, s.found);
+        EXPECT_EQ(pictures.decodes(), s.decodes);
+    }
+}
+
+TEST_F(PictureCacheTest, AFileFoundEarlierInTheSearchWinsOverTheOnePrefetched) {
+    writeSolid("gfx/bg.png", 8, 8, kRed);
+    writeSolid("gfx/spin.png", 8, 8, kGreen);
+    director().files().setSearchPaths({"gfx"});
+    director().prefetchPictures({"bg.png", "spin.png"});
+    // The host's folder, known only later, has its own background.
+    writeSolid("host/bg.png", 8, 8, kBlue);
+    director().files().setSearchPaths({"host", "gfx"});
+    for (const auto& [file, colour] : {std::pair{"bg.png", kBlue}, std::pair{"spin.png", kGreen}}) {
+        SCOPED_TRACE(file);
+        scene().removeAllChildren();
+        auto sprite = engine::Sprite::createWithTexture(director().textures().get(file));
+        sprite->setPosition(400, 640);
+        sprite->setScale(10.f);
+        scene().addChild(sprite);
+        const auto pixel = director().readPixel({400, 640});
+        ASSERT_TRUE(pixel);
+        EXPECT_TRUE(sameColor(*pixel, colour));
     }
 }
 

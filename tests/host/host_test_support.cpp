@@ -117,7 +117,7 @@ std::optional<host::JavaHostConfig> HostFixture::hostConfig(Jars jars, const std
         skip("no host jar in this build: " + jar);
         return std::nullopt;
     }
-    config.jvmOptions = {"-Dgridora.host.quiet=true", "-XX:+UseSerialGC"};
+    config.jvmOptions = {"-Dgridora.host.quiet=true"};
     m_dir.write("gridora.conf", settings);
     g_processJars = jars;
     return config;

@@ -2,6 +2,9 @@
 // leaderboard instance, and after one second the game screen.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/ref.h"
 #include "engine/scene.h"
 #include "ui/graphics_base.h"
@@ -19,6 +22,9 @@ public:
     static engine::RefPtr<LeaderboardScene> leaderboard;
     // It goes with the program, before the engine it listens on.
     static void releaseLeaderboard();
+
+    // Every picture the screen shows, the background first.
+    static const std::vector<std::string>& pictures();
 
     // Delay before the game screen replaces the loading screen.
     static constexpr float kHandOverDelay = 1.0f;

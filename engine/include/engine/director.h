@@ -140,6 +140,10 @@ public:
     UserDefault& userDefault();
     SecretStore& secrets();
     TextureCache& textures();
+    // Starts decoding these pictures, found through the search folders as they
+    // are now, on another thread: the first screen's pictures while the window
+    // and the host start. A later lookup that finds another file decodes that.
+    void prefetchPictures(const std::vector<std::string>& files);
     FileUtils& files();
     AudioEngine& audio();
     Random& random();
