@@ -439,12 +439,21 @@ int64_t SqlStore::loadBoard(const std::string& game, const std::string& period, 
         try {
             const int64_t position = c->exec("SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {})[0]
                                          .integer(0);
-            c->scan(std::string("SELECT b.did, b.scr, b.seq, ") + kShown +
-                        " JOIN best b ON b.did = d.did WHERE b.game = $1 AND b.period = $2",
-                    {game, period}, [&load](const sql::RowView& r) {
-                        load.score(r.text(0), r.real(1), r.integer(2));
-                        load.describe(r.text(0), r.integer(3), r.text(4), r.text(5), r.text(6), r.text(7));
-                    });
+            // In chunks: the driver keeps a statement's whole result.
+            constexpr int64_t kChunk = 20000;
+            const std::string chunk = std::string("SELECT b.did, b.scr, b.seq, ") + kShown +
+                                      " JOIN best b ON b.did = d.did WHERE b.game = $1 AND b.period = $2"
+                                      " AND b.did > $3 ORDER BY b.did LIMIT $4";
+            for (std::string after;;) {
+                int64_t rows = 0;
+                c->scan(chunk, {game, period, after, kChunk}, [&](const sql::RowView& r) {
+                    load.score(r.text(0), r.real(1), r.integer(2));
+                    load.describe(r.text(0), r.integer(3), r.text(4), r.text(5), r.text(6), r.text(7));
+                    after = r.text(0);
+                    ++rows;
+                });
+                if (rows < kChunk) break;
+            }
             c->exec("COMMIT", {});
             return position;
         } catch (...) {
