@@ -47,7 +47,7 @@ bool LiveRanks::ensure(const std::string& game, const std::string& period) {
     }
     // Read and built without holding the memory: other boards keep answering.
     RankMemory::Load load;
-    const int64_t position = m_source.load(game, period, [&](std::vector<BoardRow>& rows) { load.add(rows); });
+    const int64_t position = m_source.load(game, period, load);
     // An empty board is not kept: any game key can be asked for, and the
     // first score of one is read with the board on the next request.
     if (load.empty()) return false;

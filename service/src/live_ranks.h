@@ -24,16 +24,14 @@ namespace service {
 
 class LiveRanks {
 public:
-    // Hands one chunk of a board's rows on; takes their texts.
-    using Chunk = std::function<void(std::vector<BoardRow>& rows)>;
     struct Changes {
         std::vector<LogEntry> entries;
         int64_t next = 0;   // the cursor after applying them
         bool lost = false;  // the log was trimmed past the cursor: start again
     };
     struct Source {
-        // Reads a board's rows in chunks; returns the log position their snapshot stands at.
-        std::function<int64_t(const std::string& game, const std::string& period, const Chunk& chunk)> load;
+        // Reads a board into `load`; returns the log position its snapshot stands at.
+        std::function<int64_t(const std::string& game, const std::string& period, RankMemory::Load& load)> load;
         std::function<Changes(int64_t cursor)> read;
     };
 

@@ -1,5 +1,6 @@
 #include "rank_memory.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "periods.h"
@@ -13,12 +14,31 @@ RankMemory::Load::Load() : m_game(std::make_unique<Game>()) {}
 RankMemory::Load::~Load() = default;
 RankMemory::Load::Load(Load&&) noexcept = default;
 
+void RankMemory::Load::reserve(size_t devices) {
+    m_game->members.reserve(devices);
+    m_game->devices.reserve(devices);
+    m_scores.reserve(devices);
+}
+
+void RankMemory::Load::score(std::string_view did, double scr, int64_t order) {
+    m_scores.push_back({member(*m_game, did), scr, order});
+}
+
+void RankMemory::Load::device(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
+                              std::string_view cont, std::string_view publicId) {
+    RankMemory::describe(m_game->devices[member(*m_game, did)], ver, name, city, cont, publicId);
+}
+
+void RankMemory::Load::describe(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
+                                std::string_view cont, std::string_view publicId) {
+    const RankIndex::Member m = m_game->find(did);
+    if (m != MemberIndex::kNone) RankMemory::describe(m_game->devices[m], ver, name, city, cont, publicId);
+}
+
 void RankMemory::Load::add(std::vector<BoardRow>& rows) {
-    for (BoardRow& r : rows) {
-        const RankIndex::Member m = member(*m_game, std::move(r.did));
-        describe(m_game->devices[m], r.ver, std::move(r.name), std::move(r.city), std::move(r.cont),
-                 std::move(r.publicId));
-        m_scores.push_back({m, r.scr, r.order});
+    for (const BoardRow& r : rows) {
+        score(r.did, r.scr, r.order);
+        describe(r.did, r.ver, r.name, r.city, r.cont, r.publicId);
     }
 }
 
@@ -28,7 +48,7 @@ void RankMemory::Load::finish() {
     if (m_board) return;
     m_board.emplace();
     m_board->offerAll(std::move(m_scores));
-    m_scores.clear();
+    m_scores = {};
 }
 
 bool RankMemory::has(const std::string& game, const std::string& period) const {
@@ -36,28 +56,68 @@ bool RankMemory::has(const std::string& game, const std::string& period) const {
     return g != m_games.end() && g->second.boards.count(period) > 0;
 }
 
-RankIndex::Member RankMemory::member(Game& game, std::string&& did) {
-    const auto it = game.members.find(did);
-    if (it != game.members.end()) return it->second;
+std::string_view RankMemory::Texts::add(std::string_view text) {
+    constexpr size_t kBlock = 1 << 20;
+    if (m_used + text.size() > m_size) {
+        m_size = std::max(kBlock, text.size());
+        m_blocks.push_back(std::make_unique<char[]>(m_size));
+        m_used = 0;
+    }
+    char* at = m_blocks.back().get() + m_used;
+    std::copy(text.begin(), text.end(), at);
+    m_used += text.size();
+    return {at, text.size()};
+}
+
+RankIndex::Member RankMemory::member(Game& game, std::string_view did) {
+    const RankIndex::Member found = game.find(did);
+    if (found != MemberIndex::kNone) return found;
     const auto m = static_cast<RankIndex::Member>(game.devices.size());
-    game.devices.push_back(Device{.did = std::move(did)});
-    game.members.emplace(game.devices.back().did, m);
+    game.devices.push_back(Device{.did = game.dids.add(did)});
+    game.members.add(did, m);
     return m;
 }
 
-RankIndex::Member RankMemory::member(Game& game, const std::string& did) {
-    const auto it = game.members.find(did);
-    return it != game.members.end() ? it->second : member(game, std::string(did));
+namespace {
+
+void putLength(std::string& out, size_t n) {
+    const auto v = static_cast<uint32_t>(n);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-void RankMemory::describe(Device& device, int64_t ver, std::string&& name, std::string&& city, std::string&& cont,
-                          std::string&& publicId) {
+std::string_view takeText(std::string_view& rest) {
+    uint32_t n = 0;
+    std::copy_n(rest.data(), sizeof n, reinterpret_cast<char*>(&n));
+    const std::string_view text = rest.substr(sizeof n, n);
+    rest.remove_prefix(sizeof n + n);
+    return text;
+}
+
+}  // namespace
+
+void RankMemory::describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
+                          std::string_view cont, std::string_view publicId) {
     if (ver <= device.ver) return;
     device.ver = ver;
-    device.name = std::move(name);
-    device.city = std::move(city);
-    device.cont = std::move(cont);
-    device.publicId = std::move(publicId);
+    std::string shown;
+    shown.reserve(3 * sizeof(uint32_t) + name.size() + city.size() + cont.size() + publicId.size());
+    for (std::string_view text : {name, city, cont}) {
+        putLength(shown, text.size());
+        shown += text;
+    }
+    shown += publicId;
+    if (shown != device.shown) device.shown = std::move(shown);
+}
+
+RankMemory::Shown RankMemory::unpack(const std::string& shown) {
+    if (shown.empty()) return {};  // never described
+    std::string_view rest = shown;
+    Shown s;
+    s.name = takeText(rest);
+    s.city = takeText(rest);
+    s.cont = takeText(rest);
+    s.publicId = rest;
+    return s;
 }
 
 void RankMemory::dropOlder(Game& game, const std::string& period) {
@@ -90,9 +150,12 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
     std::vector<RankIndex::Member> to(load.m_game->devices.size());
     for (size_t i = 0; i < to.size(); ++i) {
         Device& d = load.m_game->devices[i];
-        to[i] = member(game, std::move(d.did));
-        describe(game.devices[to[i]], d.ver, std::move(d.name), std::move(d.city), std::move(d.cont),
-                 std::move(d.publicId));
+        to[i] = member(game, d.did);
+        Device& kept = game.devices[to[i]];
+        if (d.ver > kept.ver) {
+            kept.ver = d.ver;
+            kept.shown = std::move(d.shown);
+        }
     }
     for (RankIndex::Score& s : load.m_scores) s.member = to[s.member];
     RankIndex board;
@@ -119,10 +182,9 @@ void RankMemory::apply(const LogEntry& e) {
     }
     // Details matter only for devices some loaded board holds; a board loaded
     // later reads them from the device row.
-    const auto known = game.members.find(e.did);
-    if (known != game.members.end() && e.ver > game.devices[known->second].ver)
-        describe(game.devices[known->second], e.ver, std::string(e.name), std::string(e.city), std::string(e.cont),
-                 std::string(e.publicId));
+    const RankIndex::Member known = game.find(e.did);
+    if (known != MemberIndex::kNone && e.ver > game.devices[known].ver)
+        describe(game.devices[known], e.ver, e.name, e.city, e.cont, e.publicId);
 }
 
 void RankMemory::clear() {
@@ -140,8 +202,9 @@ const RankIndex* RankMemory::board(const std::string& game, const std::string& p
 }
 
 ScoreRow RankMemory::row(const Game& game, const RankIndex& board, RankIndex::Member m) {
-    const Device& d = game.devices[m];
-    return ScoreRow{d.name, d.city, d.cont, d.publicId, board.best(m).value_or(0)};
+    const Shown d = unpack(game.devices[m].shown);
+    return ScoreRow{std::string(d.name), std::string(d.city), std::string(d.cont), std::string(d.publicId),
+                    board.best(m).value_or(0)};
 }
 
 ScoreList RankMemory::list(const ListQuery& q) const {
@@ -149,14 +212,14 @@ ScoreList RankMemory::list(const ListQuery& q) const {
     const RankIndex* b = board(q.game, q.period, &game);
     ScoreList list;
     if (!b) return list;
-    const auto m = game->members.find(q.did);
-    if (m != game->members.end()) list.rank = b->rank(m->second);
+    const RankIndex::Member m = game->find(q.did);
+    if (m != MemberIndex::kNone) list.rank = b->rank(m);
     if (q.count <= 0) return list;
     const size_t count = static_cast<size_t>(q.count);
     // A device this instance has never seen has no score: it stands below everyone.
     constexpr RankIndex::Member kNobody = UINT32_MAX;
     const std::vector<RankIndex::Member> members =
-        q.ahead ? b->ahead(m != game->members.end() ? m->second : kNobody, count) : b->top(count, q.ascending);
+        q.ahead ? b->ahead(m != MemberIndex::kNone ? m : kNobody, count) : b->top(count, q.ascending);
     list.rows.reserve(members.size());
     for (RankIndex::Member member : members) list.rows.push_back(row(*game, *b, member));
     return list;
@@ -167,9 +230,9 @@ std::optional<int64_t> RankMemory::rank(const std::string& game, const std::stri
     const Game* owner = nullptr;
     const RankIndex* b = board(game, period, &owner);
     if (!b) return std::nullopt;
-    const auto m = owner->members.find(did);
-    if (m == owner->members.end()) return std::nullopt;
-    return b->rank(m->second);
+    const RankIndex::Member m = owner->find(did);
+    if (m == MemberIndex::kNone) return std::nullopt;
+    return b->rank(m);
 }
 
 }  // namespace service

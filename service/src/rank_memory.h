@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "member_index.h"
 #include "rank_index.h"
 #include "service/store.h"
 
@@ -46,15 +46,28 @@ public:
     RankMemory();
     ~RankMemory();
 
-    // One board read from the database chunk by chunk, outside the memory
-    // (and its lock), then installed at once.
+    // One board read from the database outside the memory (and its lock),
+    // then installed at once: first every best score, then the details of
+    // the devices that have one.
     class Load {
     public:
         Load();
         ~Load();
         Load(Load&&) noexcept;
-        void add(std::vector<BoardRow>& rows);  // takes the rows' texts
+        void reserve(size_t devices);  // a guess; saves rehashing a map of millions
+        void score(std::string_view did, double scr, int64_t order);
+        // A device of the game, with or without a score (yet).
+        void device(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
+                    std::string_view cont, std::string_view publicId);
+        // Ignored for a device without a score on this board.
+        void describe(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
+                      std::string_view cont, std::string_view publicId);
+        void add(std::vector<BoardRow>& rows);  // both at once
         bool empty() const;
+        size_t size() const { return m_scores.size(); }
+        // The devices scored so far, in the order first scored.
+        template <typename F>
+        void eachDevice(F&& f) const;
         // Builds the board here, for a game the memory does not hold yet:
         // then installing it moves it in.
         void finish();
@@ -83,20 +96,40 @@ public:
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) const;
 
 private:
+    // Texts that never move once added, in large blocks: the devices' ids,
+    // which the members map views.
+    class Texts {
+    public:
+        std::string_view add(std::string_view text);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> m_blocks;
+        size_t m_used = 0, m_size = 0;
+    };
     struct Device {
-        std::string did, name, city, cont, publicId;
+        std::string_view did;  // in the game's Texts
+        // Name, city, country and public id in one text (one allocation, not
+        // four strings): each of the first three is preceded by its length.
+        std::string shown;
         int64_t ver = -1;
     };
-    struct Game {
-        // Keys view the devices' own `did`: a deque never moves its elements.
-        std::unordered_map<std::string_view, RankIndex::Member> members;
-        std::deque<Device> devices;
-        std::map<std::string, RankIndex> boards;  // by period key
+    struct Shown {
+        std::string_view name, city, cont, publicId;
     };
-    static RankIndex::Member member(Game& game, std::string&& did);
-    static RankIndex::Member member(Game& game, const std::string& did);
-    static void describe(Device& device, int64_t ver, std::string&& name, std::string&& city, std::string&& cont,
-                         std::string&& publicId);
+    static Shown unpack(const std::string& shown);
+    struct Game {
+        MemberIndex members;  // by the devices' `did`
+        std::vector<Device> devices;
+        Texts dids;
+        std::map<std::string, RankIndex> boards;  // by period key
+
+        RankIndex::Member find(std::string_view did) const {
+            return members.find(did, [this](uint32_t m) { return devices[m].did; });
+        }
+    };
+    static RankIndex::Member member(Game& game, std::string_view did);
+    static void describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
+                         std::string_view cont, std::string_view publicId);
     void dropOlder(Game& game, const std::string& period);
     const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
     static ScoreRow row(const Game& game, const RankIndex& board, RankIndex::Member m);
@@ -104,5 +137,10 @@ private:
     std::unordered_map<std::string, Game> m_games;
     size_t m_boards = 0;
 };
+
+template <typename F>
+void RankMemory::Load::eachDevice(F&& f) const {
+    for (const Device& d : m_game->devices) f(d.did);
+}
 
 }  // namespace service

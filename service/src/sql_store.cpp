@@ -25,7 +25,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <future>
 #include <thread>
 
 #include "live_ranks.h"
@@ -42,8 +41,6 @@ constexpr int kRetries = 5;
 constexpr int64_t kLogKeepSeconds = 300;
 // How often an instance trims the log, at most.
 constexpr int64_t kTrimEverySeconds = 30;
-// Rows per read when a board loads: a million rows never sit in one result.
-constexpr int64_t kLoadChunk = 20000;
 // Ended rate-limit windows deleted with each counted failure: more than one
 // row a failure, so the table never holds many more rows than open windows.
 constexpr int64_t kPruneBatch = 16;
@@ -234,8 +231,8 @@ SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
     : m_db(std::move(db)), m_postgres(m_db->engine() == "postgresql") {
     migrate();
     m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
-        .load = [this](const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
-            return loadBoard(game, period, chunk);
+        .load = [this](const std::string& game, const std::string& period, RankMemory::Load& load) {
+            return loadBoard(game, period, load);
         },
         .read = [this](int64_t cursor) { return readLog(cursor); },
     });
@@ -390,54 +387,179 @@ std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string
     return m_ranks->rank(game, period, did);
 }
 
-// One snapshot for the position and every chunk of rows, so that the board
-// is exactly the log up to that position. The next chunk is read while the
-// caller builds from this one.
-int64_t SqlStore::loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
-    Lease c(*this);
-    c->exec("BEGIN", {});
-    std::future<sql::Rows> next;
-    try {
-        const int64_t position =
-            c->exec(m_postgres ? "SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint"
-                               : "SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)",
-                    {})[0]
-                .integer(0);
-        auto fetch = [&c, &game, &period](std::string after) {
-            return c->exec(
-                "SELECT b.did, b.scr, b.seq, d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM best b"
-                " JOIN devices d ON d.did = b.did LEFT JOIN accounts a ON a.pid = d.pid"
-                " WHERE b.game = $1 AND b.period = $2 AND b.did > $3 ORDER BY b.did LIMIT $4",
-                {game, period, std::move(after), kLoadChunk});
-        };
-        // The texts move out of the rows: a board of a million rows is a million of each.
-        auto take = [](sql::Row& r, size_t i) {
-            auto* s = std::get_if<std::string>(&r.columns[i]);
-            return s ? std::move(*s) : r.text(i);
-        };
-        sql::Rows rows = fetch("");
-        std::vector<BoardRow> built;
-        while (!rows.empty()) {
-            const bool last = rows.size() < static_cast<size_t>(kLoadChunk);
-            // The connection passes to the reading thread and back: one user at a time.
-            if (!last) next = std::async(std::launch::async, fetch, rows.back().text(0));
-            built.clear();
-            built.reserve(rows.size());
-            for (sql::Row& r : rows)
-                built.push_back(BoardRow{.did = take(r, 0), .scr = r.real(1), .order = r.integer(2),
-                                         .ver = r.integer(3), .name = take(r, 4), .city = take(r, 5),
-                                         .cont = take(r, 6), .publicId = take(r, 7)});
-            chunk(built);
-            if (last) break;
-            rows = next.get();
+namespace {
+
+// A board's best scores as read, kept compactly until the devices are known.
+class ScoreRows {
+public:
+    void reserve(size_t rows) {
+        m_rows.reserve(rows);
+        m_dids.reserve(rows * 32);
+    }
+    void add(std::string_view did, double scr, int64_t order) {
+        m_rows.push_back({static_cast<uint32_t>(did.size()), scr, order});
+        m_dids += did;
+    }
+    template <typename F>
+    void each(F&& f) const {
+        size_t at = 0;
+        for (const Row& r : m_rows) {
+            f(std::string_view(m_dids).substr(at, r.didSize), r.scr, r.order);
+            at += r.didSize;
         }
-        c->exec("COMMIT", {});
+    }
+
+private:
+    struct Row {
+        uint32_t didSize;
+        double scr;
+        int64_t order;
+    };
+    std::vector<Row> m_rows;
+    std::string m_dids;
+};
+
+constexpr const char* kShown =
+    "d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM devices d LEFT JOIN accounts a ON a.pid = d.pid";
+
+}  // namespace
+
+// One snapshot for the position and every row, so that the board is exactly
+// the log up to that position. Rows are handed on as they are read, never
+// kept as a result.
+//
+// PostgreSQL joins by hashing: one statement. SQLite would search the
+// devices once for each of millions of rows; reading the scores and the
+// game's devices each straight through is several times cheaper, unless the
+// board holds few of the devices (a new day's): then device by device.
+int64_t SqlStore::loadBoard(const std::string& game, const std::string& period, RankMemory::Load& load) {
+    Lease c(*this);
+    if (m_postgres) {
+        c->exec("BEGIN", {});
+        try {
+            const int64_t position = c->exec("SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {})[0]
+                                         .integer(0);
+            // In chunks: the driver keeps a statement's whole result.
+            constexpr int64_t kChunk = 20000;
+            const std::string chunk = std::string("SELECT b.did, b.scr, b.seq, ") + kShown +
+                                      " JOIN best b ON b.did = d.did WHERE b.game = $1 AND b.period = $2"
+                                      " AND b.did > $3 ORDER BY b.did LIMIT $4";
+            for (std::string after;;) {
+                int64_t rows = 0;
+                c->scan(chunk, {game, period, after, kChunk}, [&](const sql::RowView& r) {
+                    load.score(r.text(0), r.real(1), r.integer(2));
+                    load.describe(r.text(0), r.integer(3), r.text(4), r.text(5), r.text(6), r.text(7));
+                    after = r.text(0);
+                    ++rows;
+                });
+                if (rows < kChunk) break;
+            }
+            c->exec("COMMIT", {});
+            return position;
+        } catch (...) {
+            c->rollback();
+            throw;
+        }
+    }
+    return loadSqliteBoard(game, period, load, *c);
+}
+
+namespace {
+
+// Begins a read transaction; the log's position it stands at.
+int64_t beginAtPosition(Connection& c) {
+    c.exec("BEGIN", {});
+    return c.exec("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)", {})[0].integer(0);
+}
+
+}  // namespace
+
+// A large board reads its scores and the game's devices at once, on two
+// connections, one core each. Both must see the same data: every write that
+// changes a board appends to the log in its transaction, and SQLite commits
+// one transaction at a time, so two snapshots at the same log position hold
+// the same scores, devices and public ids.
+int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& period, RankMemory::Load& load,
+                                  Connection& c) {
+    try {
+        const int64_t position = beginAtPosition(c);
+        // Devices are never deleted: the highest rowid is about how many there are.
+        const int64_t devices = c.exec("SELECT COALESCE(MAX(rowid), 0) FROM devices", {})[0].integer(0);
+        // The all-time board holds about every device of its game: each one
+        // becomes known while the scores are read beside.
+        if (period == "all") {
+            load.reserve(static_cast<size_t>(devices));
+            Lease other(*this);
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                if (beginAtPosition(*other) == position) {
+                    return loadSqliteBoardTwice(game, period, static_cast<size_t>(devices), load, c, *other, position);
+                }
+                other->rollback();  // a write came between the two: try again
+            }
+        }
+        c.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
+               [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
+        // A search costs about as much as reading this many devices.
+        constexpr int64_t kSearchCost = 16;
+        auto describe = [&load](std::string_view did, const sql::RowView& r, size_t from) {
+            load.describe(did, r.integer(from), r.text(from + 1), r.text(from + 2), r.text(from + 3),
+                          r.text(from + 4));
+        };
+        if (static_cast<int64_t>(load.size()) * kSearchCost >= devices) {
+            c.scan(std::string("SELECT d.did, ") + kShown + " WHERE d.game = $1", {game},
+                   [&](const sql::RowView& r) { describe(r.text(0), r, 1); });
+        } else {
+            const std::string one = std::string("SELECT ") + kShown + " WHERE d.did = $1";
+            load.eachDevice([&](std::string_view did) {
+                c.scan(one, {std::string(did)}, [&](const sql::RowView& r) { describe(did, r, 0); });
+            });
+        }
+        c.exec("COMMIT", {});
         return position;
     } catch (...) {
-        if (next.valid()) next.wait();
-        c->rollback();
+        c.rollback();
         throw;
     }
+}
+
+// Both connections are in read transactions at `position`.
+int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, size_t rows,
+                                       RankMemory::Load& load, Connection& scores, Connection& devices,
+                                       int64_t position) {
+    ScoreRows read;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+        try {
+            read.reserve(rows);
+            scores.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
+                        [&read](const sql::RowView& r) { read.add(r.text(0), r.real(1), r.integer(2)); });
+            scores.exec("COMMIT", {});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        // Without a join: most devices have no account, and for those a join still costs a search.
+        const std::string account = "SELECT public_id FROM accounts WHERE pid = $1";
+        devices.scan("SELECT did, ver, name, city, cont, pid FROM devices WHERE game = $1", {game},
+                     [&](const sql::RowView& r) {
+                         std::string publicId;
+                         if (!r.isNull(5)) {
+                             const auto found = devices.exec(account, {std::string(r.text(5))});
+                             if (!found.empty()) publicId = found[0].text(0);
+                         }
+                         load.device(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
+                     });
+        devices.exec("COMMIT", {});
+    } catch (...) {
+        reader.join();
+        devices.rollback();
+        throw;
+    }
+    reader.join();
+    if (failure) std::rethrow_exception(failure);
+    read.each([&load](std::string_view did, double scr, int64_t order) { load.score(did, scr, order); });
+    return position;
 }
 
 // One statement, so one snapshot: the trim mark, the entries and (on

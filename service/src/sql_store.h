@@ -60,7 +60,12 @@ private:
     void release(std::unique_ptr<sql::Connection> connection);
     void migrate();
     std::optional<Account> accountWhere(const char* sql, const std::string& key);
-    int64_t loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk);
+    int64_t loadBoard(const std::string& game, const std::string& period, RankMemory::Load& load);
+    int64_t loadSqliteBoard(const std::string& game, const std::string& period, RankMemory::Load& load,
+                            sql::Connection& c);
+    int64_t loadSqliteBoardTwice(const std::string& game, const std::string& period, size_t rows,
+                                 RankMemory::Load& load, sql::Connection& scores, sql::Connection& devices,
+                                 int64_t position);
     LiveRanks::Changes readLog(int64_t cursor);
     void trimLog();
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -103,6 +104,9 @@ public:
             // Checkpoints (copying the log back into the file, with an fsync) run
             // on the database's own thread, not in a writer's commit under its lock.
             run("PRAGMA wal_autocheckpoint=0");
+            // A log that once grew (readers holding old snapshots) is cut back
+            // to this when it restarts.
+            run("PRAGMA journal_size_limit=67108864");
             // Reads straight from the mapped file instead of a copy per connection.
             run("PRAGMA mmap_size=1073741824");
         } catch (...) {
@@ -121,20 +125,8 @@ public:
     sqlite3* db() const { return m_db; }
 
     Rows exec(std::string_view sql, std::span<const Value> params) {
-        sqlite3_stmt* stmt = prepare(sql);
-        struct Reset {
-            sqlite3_stmt* s;
-            ~Reset() {
-                sqlite3_reset(s);
-                sqlite3_clear_bindings(s);
-            }
-        } reset{stmt};
-        for (size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
         Rows rows;
-        for (;;) {
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) fail(rc);
+        step(sql, params, [&rows](sqlite3_stmt* stmt) {
             Row row;
             const int n = sqlite3_column_count(stmt);
             row.columns.reserve(static_cast<size_t>(n));
@@ -150,8 +142,28 @@ public:
                 }
             }
             rows.push_back(std::move(row));
-        }
+        });
         return rows;
+    }
+
+    // `each` must not run this same statement again (it is the one prepared copy).
+    void scan(std::string_view sql, std::span<const Value> params, const EachRow& each) {
+        struct View final : RowView {
+            sqlite3_stmt* stmt = nullptr;
+            bool isNull(size_t i) const override { return sqlite3_column_type(stmt, column(i)) == SQLITE_NULL; }
+            int64_t integer(size_t i) const override { return sqlite3_column_int64(stmt, column(i)); }
+            double real(size_t i) const override { return sqlite3_column_double(stmt, column(i)); }
+            std::string_view text(size_t i) const override {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column(i)));
+                return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column(i))))
+                            : std::string_view();
+            }
+            static int column(size_t i) { return static_cast<int>(i); }
+        } view;
+        step(sql, params, [&](sqlite3_stmt* stmt) {
+            view.stmt = stmt;
+            each(view);
+        });
     }
 
     void run(const char* sql) {
@@ -160,6 +172,25 @@ public:
     }
 
 private:
+    template <typename F>
+    void step(std::string_view sql, std::span<const Value> params, F&& onRow) {
+        sqlite3_stmt* stmt = prepare(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
+        for (size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            onRow(stmt);
+        }
+    }
+
     sqlite3_stmt* prepare(std::string_view sql) {
         const auto it = m_statements.find(sql);
         if (it != m_statements.end()) return it->second;
@@ -204,12 +235,78 @@ private:
 // a time: its page cache stays valid from one write to the next (a
 // connection's cache is dropped whenever another one has written), so a
 // write reads the B-tree pages it changes from memory, not from the log.
+//
+// Writes that queue behind each other share one SQLite transaction (a
+// batch): each runs in a savepoint of it, so a write that fails undoes only
+// its own changes, and the batch commits when nobody else waits to write.
+// Committing appends every page a transaction changed to the log, and the
+// pages most writes change (the log table's end, its index, the sequence)
+// are appended once per batch instead of once per write. No write of a
+// batch is answered before the batch is committed and its log synced; a
+// batch that fails to commit fails every write in it, and none of them is
+// in the file.
+struct Batch {
+    bool settled = false;
+    std::string failure;  // why it did not commit, or empty
+};
+
 // What a database's connections share; held by each, so a connection may
 // outlive the Database object it came from.
 struct Writing {
-    std::mutex mutex;  // held by the writing transaction on `handle`
+    std::mutex mutex;  // held while a write runs statements on `handle`
+    std::atomic<int> waiting{0};  // writes queued on `mutex`
     LogSync sync;
     std::unique_ptr<Handle> handle;
+    std::shared_ptr<Batch> open;  // the batch `handle`'s transaction holds, if any
+    int members = 0;              // writes in it
+    std::mutex settledMutex;      // guards Batch::settled and failure
+    std::condition_variable settledChange;
+
+    // A write's place in the queue.
+    std::unique_lock<std::mutex> enter() {
+        ++waiting;
+        std::unique_lock lock(mutex);
+        --waiting;
+        return lock;
+    }
+
+    // Under `mutex`: commits the open batch, if any, and wakes its writes.
+    void settle() {
+        if (!open) return;
+        std::string failure;
+        if (sqlite3_exec(handle->db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failure = std::string("cannot commit: ") + sqlite3_errmsg(handle->db());
+            if (!sqlite3_get_autocommit(handle->db())) sqlite3_exec(handle->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        finish(std::move(failure));
+    }
+
+    // Under `mutex`: the open batch ends as `failure` says (committed when empty).
+    void finish(std::string failure) {
+        {
+            std::lock_guard lock(settledMutex);
+            open->settled = true;
+            open->failure = std::move(failure);
+        }
+        settledChange.notify_all();
+        open.reset();
+        members = 0;
+    }
+
+    // A write is done with `handle`: the batch stays open for the next one
+    // in the queue, or commits when nobody waits (or it is large enough).
+    void leave(std::unique_lock<std::mutex>& lock) {
+        constexpr int kMaxMembers = 64;
+        if (open && (waiting == 0 || members >= kMaxMembers)) settle();
+        lock.unlock();
+    }
+
+    // After leave(): until `batch` is committed; throws when it was not.
+    void await(const std::shared_ptr<Batch>& batch) {
+        std::unique_lock lock(settledMutex);
+        settledChange.wait(lock, [&] { return batch->settled; });
+        if (!batch->failure.empty()) throw Error(batch->failure);
+    }
 };
 
 class SqliteConnection final : public Connection {
@@ -218,31 +315,59 @@ public:
         : m_own(path), m_shared(std::move(writing)), m_writer(*m_shared->handle) {}
 
     Rows exec(std::string_view sql, std::span<const Value> params) override { return m_active->exec(sql, params); }
+    void scan(std::string_view sql, std::span<const Value> params, const EachRow& each) override {
+        m_active->scan(sql, params, each);
+    }
 
     // Writers of this process queue on a mutex: SQLite's own busy wait sleeps
     // in steps of up to 100 ms, which under load is the whole latency. Other
     // processes on the same file still meet the busy time-out.
     void begin() override {
-        m_writing = std::unique_lock(m_shared->mutex);
+        Writing& w = *m_shared;
+        auto lock = w.enter();
         try {
-            m_writer.run("BEGIN IMMEDIATE");
+            if (!w.open) {
+                m_writer.run("BEGIN IMMEDIATE");
+                w.open = std::make_shared<Batch>();
+            }
+            m_writer.run("SAVEPOINT write");
         } catch (...) {
-            m_writing.unlock();
+            w.leave(lock);
             throw;
         }
+        ++w.members;
+        m_batch = w.open;
+        m_writing = std::move(lock);
         m_active = &m_writer;
     }
     void commit() override {
-        m_writer.run("COMMIT");  // on failure the store rolls back, which gives the handle back
+        m_writer.run("RELEASE write");  // on failure the store rolls back, which gives the handle back
         m_active = &m_own;
-        m_writing.unlock();
+        const std::shared_ptr<Batch> batch = std::move(m_batch);
+        m_shared->leave(m_writing);
+        m_shared->await(batch);
         m_shared->sync.wait(m_writer.db());
     }
     void rollback() override {
-        // A read transaction (begun through exec) ends on the own handle.
-        sqlite3_exec(m_active->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_writing) {
+            // A read transaction (begun through exec) ends on the own handle.
+            sqlite3_exec(m_own.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_active = &m_own;
+            return;
+        }
+        Writing& w = *m_shared;
+        sqlite3* db = m_writer.db();
+        if (!sqlite3_get_autocommit(db)) {
+            // This write's changes only; the batch goes on.
+            sqlite3_exec(db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr);
+        } else if (w.open) {
+            // Some errors (a full disk, an I/O error) end the whole transaction:
+            // the writes before this one in the batch are gone too.
+            w.finish("the transaction was rolled back: " + std::string(sqlite3_errmsg(db)));
+        }
+        m_batch.reset();
         m_active = &m_own;
-        if (m_writing) m_writing.unlock();
+        w.leave(m_writing);
     }
     bool ping() override {
         try {
@@ -257,6 +382,7 @@ private:
     std::shared_ptr<Writing> m_shared;
     Handle& m_writer;
     std::unique_lock<std::mutex> m_writing;
+    std::shared_ptr<Batch> m_batch;  // the one this connection's write is in
     Handle* m_active = &m_own;
 };
 
@@ -280,6 +406,9 @@ public:
                 m_writing->handle = std::make_unique<Handle>(m_path);
                 // Only it writes, so its cache stays valid: room for the pages writes touch.
                 m_writing->handle->run("PRAGMA cache_size=-65536");
+                // Each write of a batch keeps the pages it changes for its
+                // savepoint's undo: in memory, not in a temporary file.
+                m_writing->handle->run("PRAGMA temp_store=MEMORY");
             }
         }
         return std::make_unique<SqliteConnection>(m_path, m_writing);
@@ -287,9 +416,16 @@ public:
     std::string engine() const override { return "sqlite"; }
 
 private:
-    // A passive checkpoint a few times a second: it never waits for readers or
-    // writers. When the log still grows past 16 MiB (readers always holding an
-    // older snapshot), one checkpoint waits for them and truncates it.
+    // Copies the log back into the file often enough that it restarts from its
+    // beginning instead of growing: a log that is overwritten in place costs
+    // the writers' syncs no change of its size (no journal commit of the file
+    // system), and it is never truncated, which took 20-30 ms under the lock.
+    //
+    // A checkpoint lets the next writer restart the log only once it has
+    // copied every frame, which a steady stream of writes never lets a
+    // passive one do. So: copy and sync the bulk outside the writers' queue,
+    // then, in the queue, copy the few frames written meanwhile (a short
+    // pause: the file's sync inside it has little left to write).
     void checkpointLoop() {
         sqlite3* db = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
@@ -300,23 +436,30 @@ private:
         sqlite3_busy_timeout(db, 2000);
         // A connection checkpoints only once it has read the file and seen its WAL mode.
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        constexpr int kMaxFrames = 4096;  // 4 KiB pages
+        sqlite3_file* file = nullptr;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
         std::unique_lock lock(m_stopMutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; })) {
-            int frames = 0, copied = 0;
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-            if (frames > kMaxFrames) {
-                // Copy what can be copied first, outside the writers' queue: under
-                // it the truncation then has little left to copy and sync, and
-                // writes wait for milliseconds, not for a second.
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                // In the writers' queue, or a steady stream of them never lets it in.
-                std::lock_guard writing(m_writing->mutex);
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-            }
+        while (!m_wake.wait_for(lock, kCheckpointEvery, [this] { return m_stop; })) {
+            int frames = 0;
+            // `frames` is the log's length when it began; writers have added more since.
+            if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr) != SQLITE_OK ||
+                frames < kPauseFrames)
+                continue;  // too short yet to pause writers for
+            // What it copied reaches the disk now, not in the sync under the lock.
+            if (file && file->pMethods) file->pMethods->xSync(file, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+            auto writing = m_writing->enter();
+            // A batch begun before this checkpoint would keep the log from restarting.
+            m_writing->settle();
+            // Still passive: a reader on an old snapshot (a board loading)
+            // makes it stop short rather than stall every writer.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         }
         sqlite3_close(db);  // the last connection to close checkpoints whatever is left
     }
+
+    static constexpr std::chrono::milliseconds kCheckpointEvery{100};
+    // Log frames (4 KiB pages) worth a pause of the writers.
+    static constexpr int kPauseFrames = 1024;
 
     std::string m_path;
     std::shared_ptr<Writing> m_writing = std::make_shared<Writing>();

@@ -48,6 +48,27 @@ std::string Row::text(size_t i) const {
     return {};
 }
 
+void Connection::scan(std::string_view sql, std::span<const Value> params, const EachRow& each) {
+    // A Row seen through the view; a text read of another type converts into `scratch`.
+    struct View final : RowView {
+        const Row* row = nullptr;
+        mutable std::string scratch;
+        bool isNull(size_t i) const override { return row->isNull(i); }
+        int64_t integer(size_t i) const override { return row->integer(i); }
+        double real(size_t i) const override { return row->real(i); }
+        std::string_view text(size_t i) const override {
+            if (i < row->columns.size())
+                if (const auto* s = std::get_if<std::string>(&row->columns[i])) return *s;
+            scratch = row->text(i);
+            return scratch;
+        }
+    } view;
+    for (const Row& r : exec(sql, params)) {
+        view.row = &r;
+        each(view);
+    }
+}
+
 void registerScheme(const std::string& scheme, DatabaseFactory factory) {
     std::lock_guard lock(g_mutex);
     schemes()[scheme] = factory;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -31,6 +32,18 @@ struct Row {
     std::string text(size_t i) const;
 };
 using Rows = std::vector<Row>;
+
+// A row met by Connection::scan(): read in place, valid only during the call
+// that is handed it (texts view the engine's buffer).
+class RowView {
+public:
+    virtual ~RowView() = default;
+    virtual bool isNull(size_t i) const = 0;
+    virtual int64_t integer(size_t i) const = 0;
+    virtual double real(size_t i) const = 0;
+    virtual std::string_view text(size_t i) const = 0;
+};
+using EachRow = std::function<void(const RowView& row)>;
 
 // Any failure of the engine. `busy` marks one worth retrying (a lock timeout,
 // a serialisation failure); the store retries those a few times.
@@ -55,6 +68,10 @@ public:
     virtual ~Connection() = default;
     // Runs one statement (prepared once per connection and kept) and returns its rows.
     virtual Rows exec(std::string_view sql, std::span<const Value> params = {}) = 0;
+    // The same, handing each row on as it is read instead of keeping them all
+    // (millions of rows, each with its texts, cost more to keep than to read).
+    // This default runs exec().
+    virtual void scan(std::string_view sql, std::span<const Value> params, const EachRow& each);
     // A transaction that writes; the engine must take its write locks so that
     // two of them never deadlock on a read followed by a write. (For a read
     // snapshot the store sends plain "BEGIN" and "COMMIT" through exec().)
@@ -69,6 +86,9 @@ public:
 
     Rows exec(std::string_view sql, std::initializer_list<Value> params) {
         return exec(sql, std::span<const Value>(params.begin(), params.size()));
+    }
+    void scan(std::string_view sql, std::initializer_list<Value> params, const EachRow& each) {
+        scan(sql, std::span<const Value>(params.begin(), params.size()), each);
     }
 };
 

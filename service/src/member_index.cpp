@@ -1,0 +1,32 @@
+#include "member_index.h"
+
+namespace service {
+
+void MemberIndex::reserve(size_t members) {
+    size_t slots = 16;
+    while (slots < 2 * members) slots *= 2;
+    if (slots > m_slots.size()) rebuild(slots);
+}
+
+void MemberIndex::add(std::string_view id, uint32_t member) {
+    if (2 * (m_size + 1) > m_slots.size()) rebuild(m_slots.empty() ? 16 : 2 * m_slots.size());
+    place({member, hashOf(id)});
+    ++m_size;
+}
+
+void MemberIndex::place(Slot slot) {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].member != kNone) i = (i + 1) & mask;
+    m_slots[i] = slot;
+}
+
+// The kept hashes place every member again: no id is read.
+void MemberIndex::rebuild(size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(m_slots);
+    for (const Slot& s : old)
+        if (s.member != kNone) place(s);
+}
+
+}  // namespace service
