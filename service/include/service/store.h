@@ -78,6 +78,9 @@ public:
     // rows with the next better scores than the device's (best first). Read
     // together, in one snapshot.
     virtual ScoreList scoreList(const ListQuery& query) = 0;
+    // scoreList when it can be answered at once, without waiting for the
+    // database or a lock (on an I/O thread); otherwise none.
+    virtual std::optional<ScoreList> scoreListNow(const ListQuery&) { return std::nullopt; }
     // 1 + the number of devices with a strictly better score; none without a score.
     virtual std::optional<int64_t> rank(const std::string& game, const std::string& period,
                                         const std::string& did) = 0;

@@ -41,6 +41,7 @@ namespace {
 struct Route {
     Lane lane;
     Handler handler;
+    NowHandler now;
 };
 
 class Connection;
@@ -238,6 +239,15 @@ private:
         const auto it = m_server.routes.find({request->method, request->path});
         if (it == m_server.routes.end()) return answer(m_server.errorAnswer(404, "Unknown request"));
         const Route& route = it->second;
+        if (route.now) {
+            std::optional<Response> r;
+            try {
+                r = route.now(*request);
+            } catch (...) {
+                // Its lane's handler answers, or fails, properly.
+            }
+            if (r) return answer(std::move(*r));
+        }
         if (route.lane == Lane::io) return answer(runHandler(route.handler, *request));
         WorkerPool& pool = route.lane == Lane::hash ? m_server.hashers : m_server.workers;
         // The guard keeps run() going while a job is away from the I/O threads.
@@ -421,8 +431,8 @@ HttpServer::~HttpServer() {
     m_impl->hashers.stop();
 }
 
-void HttpServer::route(std::string method, std::string path, Lane lane, Handler handler) {
-    m_impl->routes[{std::move(method), std::move(path)}] = Route{lane, std::move(handler)};
+void HttpServer::route(std::string method, std::string path, Lane lane, Handler handler, NowHandler now) {
+    m_impl->routes[{std::move(method), std::move(path)}] = Route{lane, std::move(handler), std::move(now)};
 }
 
 void HttpServer::onAnswer(std::function<void(const Request&, int)> log) { m_impl->log = std::move(log); }

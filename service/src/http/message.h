@@ -19,7 +19,7 @@ struct Request {
     std::string body;
 
     // The first header of that name (any letter case), "" when absent.
-    std::string header(std::string_view name) const;
+    std::string_view header(std::string_view name) const;
     // A query parameter, decoded; `fallback` when absent.
     std::string param(std::string_view name, std::string fallback = {}) const;
 };
