@@ -91,7 +91,7 @@ void checkBody(std::string_view body);
 // type is a 400.
 class In {
 public:
-    explicit In(std::string_view body) {
+    explicit In(std::string_view body) : m_pool(m_buffer, sizeof m_buffer), m_doc(&m_pool, 512, &m_pool) {
         checkBody(body);
         m_doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
         if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
@@ -156,7 +156,11 @@ public:
     }
 
 private:
-    rapidjson::Document m_doc;
+    // A request's values fit in the buffer: no allocation for the usual body.
+    alignas(8) char m_buffer[4096];
+    rapidjson::MemoryPoolAllocator<> m_pool;
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, rapidjson::MemoryPoolAllocator<>>
+        m_doc;
 };
 
 std::string lower(std::string s);
