@@ -33,9 +33,9 @@ std::optional<int64_t> LiveRanks::rank(const std::string& game, const std::strin
     return answer(game, period, [&](const RankMemory& m) { return m.rank(game, period, did); });
 }
 
-std::optional<ScoreList> LiveRanks::listNow(const ListQuery& query) {
+std::optional<ScoreList> LiveRanks::listNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived) {
     if (!m_source.version) return std::nullopt;
-    const std::optional<int64_t> version = m_source.version();
+    const std::optional<int64_t> version = versionSince(arrived);
     if (!version) return std::nullopt;
     // A writer holds the memory only briefly, except a board's install: then
     // the worker waits, not the I/O thread.
@@ -43,6 +43,21 @@ std::optional<ScoreList> LiveRanks::listNow(const ListQuery& query) {
     if (!lock || m_readVersion != version || m_readGeneration != m_generation || !m_memory.has(query.game, query.period))
         return std::nullopt;
     return m_memory.list(query);
+}
+
+std::optional<int64_t> LiveRanks::versionSince(std::chrono::steady_clock::time_point since) {
+    {
+        std::lock_guard lock(m_checkMutex);
+        if (m_checkBegan > since) return m_checkVersion;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const std::optional<int64_t> version = m_source.version();
+    std::lock_guard lock(m_checkMutex);
+    if (began > m_checkBegan) {
+        m_checkBegan = began;
+        m_checkVersion = version;
+    }
+    return version;
 }
 
 bool LiveRanks::currentAt(std::optional<int64_t> version) {

@@ -16,6 +16,7 @@
 // so it can run on an I/O thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -50,7 +51,9 @@ public:
     ScoreList list(const ListQuery& query);
     // The answer when it needs no waiting: the board is loaded and nothing
     // was committed since the last log read. Otherwise none (ask list()).
-    std::optional<ScoreList> listNow(const ListQuery& query);
+    // `arrived`: when the request came; the check that nothing was committed
+    // began after it (one check serves the requests that came before it began).
+    std::optional<ScoreList> listNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived);
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did);
 
 private:
@@ -62,6 +65,7 @@ private:
     void readOnce();
     // True when the memory is current at the version just taken.
     bool currentAt(std::optional<int64_t> version);
+    std::optional<int64_t> versionSince(std::chrono::steady_clock::time_point since);
 
     // Boards kept at most (games × three periods); past it the memory starts
     // afresh. Real traffic asks for a handful.
@@ -77,6 +81,10 @@ private:
     // that read brought current: while both still hold, no read is needed.
     std::optional<int64_t> m_readVersion;
     uint64_t m_readGeneration = 0;
+
+    std::mutex m_checkMutex;  // the last version check, shared
+    std::chrono::steady_clock::time_point m_checkBegan;
+    std::optional<int64_t> m_checkVersion;
 
     std::mutex m_loadMutex;  // one board loads at a time
 

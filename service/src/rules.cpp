@@ -181,7 +181,7 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             return Out().member("backup", *backup).done();
         }
 
-        if (tag == "topscores" || tag == "myrank") return *listAnswer(tag, in, false);
+        if (tag == "topscores" || tag == "myrank") return *listAnswer(tag, in, std::nullopt);
 
         if (tag == "login") {
             const std::string uid = secret("uid", 64), pass = secret("pass", 128);
@@ -337,18 +337,19 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
     }
 }
 
-std::optional<Answer> Rules::handleNow(std::string_view tag, std::string_view body) {
+std::optional<Answer> Rules::handleNow(std::string_view tag, std::string_view body,
+                                       std::chrono::steady_clock::time_point arrived) {
     if (tag != "topscores" && tag != "myrank") return std::nullopt;
     try {
         const In in(body);
-        return listAnswer(tag, in, true);
+        return listAnswer(tag, in, arrived);
     } catch (const Reject& r) {
         return error(r.status, r.message);
     }
 }
 
-// With `now`, none unless the store can answer without waiting.
-std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in, bool now) {
+std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in,
+                                        std::optional<std::chrono::steady_clock::time_point> arrived) {
     const std::string g = game(in), did = id(in, "did");
     const auto period = periodFor(in.text("report", 16), this->now());
     if (!period) throw Reject{400, "\"report\" must be \"daily\", \"weekly\" or \"all\""};
@@ -360,10 +361,10 @@ std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in, bool
         query.ahead = in.whole("cat", 1, 2, 1) == 2;
     }
     std::optional<ScoreList> list;
-    if (now) list = m_store->scoreListNow(query);
+    if (arrived) list = m_store->scoreListNow(query, *arrived);
     else list = m_store->scoreList(query);
     if (!list) return std::nullopt;
-    Out out;
+    Out out(96 + 112 * list->rows.size());
     out.member("rank", list->rank ? std::to_string(*list->rank) : std::string());
     if (rows) writeRows(out, list->rows);
     return out.done();

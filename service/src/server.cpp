@@ -149,7 +149,7 @@ std::optional<http::Response> Server::refused(const http::Request& req) {
 
 std::optional<http::Response> Server::authorisedNow(const http::Request& req, std::string_view tag) {
     if (auto refusal = refused(req)) return refusal;
-    auto a = m_rules.handleNow(tag, req.body);
+    auto a = m_rules.handleNow(tag, req.body, req.arrived);
     if (!a) return std::nullopt;
     return toResponse(std::move(*a));
 }

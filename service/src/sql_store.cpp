@@ -391,7 +391,9 @@ std::optional<std::string> SqlStore::latestBackup(const std::string& game, const
 
 ScoreList SqlStore::scoreList(const ListQuery& q) { return m_ranks->list(q); }
 
-std::optional<ScoreList> SqlStore::scoreListNow(const ListQuery& q) { return m_ranks->listNow(q); }
+std::optional<ScoreList> SqlStore::scoreListNow(const ListQuery& q, std::chrono::steady_clock::time_point arrived) {
+    return m_ranks->listNow(q, arrived);
+}
 
 // A new read transaction on the watch connection compares the log's header
 // with the one it saw last: the number changes with any commit by any other

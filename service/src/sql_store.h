@@ -30,7 +30,7 @@ public:
     AccountResult linkDevice(const std::string& game, const std::string& did, const std::string& pid) override;
     std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) override;
     ScoreList scoreList(const ListQuery& query) override;
-    std::optional<ScoreList> scoreListNow(const ListQuery& query) override;
+    std::optional<ScoreList> scoreListNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived) override;
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) override;
 
     AccountResult createAccount(const Account& account) override;

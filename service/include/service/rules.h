@@ -3,6 +3,7 @@
 // call handle() directly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,7 +51,8 @@ public:
     // handle() for a request that can be answered at once, without waiting
     // for the database or a lock (ranks and lists from memory, a malformed
     // body): none when it needs handle().
-    std::optional<Answer> handleNow(std::string_view tag, std::string_view body);
+    std::optional<Answer> handleNow(std::string_view tag, std::string_view body,
+                                    std::chrono::steady_clock::time_point arrived);
 
     // The reset page's action: a new password for the account of a reset token.
     // False for an unknown, used or expired token or an unusable password.
@@ -64,7 +66,9 @@ public:
 
 private:
     struct Impl;
-    std::optional<Answer> listAnswer(std::string_view tag, const In& in, bool now);
+    // With `arrived`, none unless the store can answer at once.
+    std::optional<Answer> listAnswer(std::string_view tag, const In& in,
+                                     std::optional<std::chrono::steady_clock::time_point> arrived);
     Config m_config;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Impl> m_impl;

@@ -99,7 +99,7 @@ void writeHead(std::string& out, const Response& r, bool keepAlive) {
     out.append("HTTP/1.1 ");
     out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%d ", r.status)));
     out.append(reason.data(), reason.size());
-    out.append("\r\nContent-Type: ").append(r.contentType).append("\r\nContent-Length: ");
+    out.append("\r\nContent-Type: ").append(r.contentType.data(), r.contentType.size()).append("\r\nContent-Length: ");
     out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%zu\r\n", r.body.size())));
     for (const auto& [name, value] : r.headers) out.append(name).append(": ").append(value).append("\r\n");
     out.append(keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
@@ -223,16 +223,26 @@ private:
         m_stream.expires_never();
         auto message = m_parser->release();
         m_parser.reset();
-        auto request = std::make_shared<Request>();
-        request->method = std::string(message.method_string());
+        // The last request's object, once nothing else holds it: its texts keep their room.
+        if (!m_spare || m_spare.use_count() != 1) m_spare = std::make_shared<Request>();
+        const std::shared_ptr<Request> request = m_spare;
+        request->method.assign(message.method_string().data(), message.method_string().size());
         const std::string_view target(message.target().data(), message.target().size());
         const size_t q = target.find('?');
-        request->path = std::string(target.substr(0, q));
-        if (q != std::string_view::npos) request->query = std::string(target.substr(q + 1));
+        request->path.assign(target.substr(0, q));
+        if (q != std::string_view::npos) request->query.assign(target.substr(q + 1));
+        else request->query.clear();
         request->remote = m_remote;
-        for (const auto& f : message)
-            request->headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        size_t fields = 0;
+        for (const auto& f : message) {
+            if (fields == request->headers.size()) request->headers.emplace_back();
+            request->headers[fields].first.assign(f.name_string().data(), f.name_string().size());
+            request->headers[fields].second.assign(f.value().data(), f.value().size());
+            ++fields;
+        }
+        request->headers.resize(fields);
         request->body = std::move(message.body());
+        request->arrived = Clock::now();
         m_keepAlive = message.keep_alive();
         m_request = request;
 
@@ -240,14 +250,24 @@ private:
         if (it == m_server.routes.end()) return answer(m_server.errorAnswer(404, "Unknown request"));
         const Route& route = it->second;
         if (route.now) {
-            std::optional<Response> r;
-            try {
-                r = route.now(*request);
-            } catch (...) {
-                // Its lane's handler answers, or fails, properly.
-            }
-            if (r) return answer(std::move(*r));
+            // Later in this turn of the loop, after the requests read with
+            // this one: they can share what it looks up.
+            asio::post(m_stream.get_executor(), [self = shared_from_this(), request, route = &route] {
+                std::optional<Response> r;
+                try {
+                    r = route->now(*request);
+                } catch (...) {
+                    // Its lane's handler answers, or fails, properly.
+                }
+                if (r) return self->answer(std::move(*r));
+                self->toLane(*route, request);
+            });
+            return;
         }
+        toLane(route, request);
+    }
+
+    void toLane(const Route& route, const std::shared_ptr<Request>& request) {
         if (route.lane == Lane::io) return answer(runHandler(route.handler, *request));
         WorkerPool& pool = route.lane == Lane::hash ? m_server.hashers : m_server.workers;
         // The guard keeps run() going while a job is away from the I/O threads.
@@ -331,7 +351,7 @@ private:
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
-    std::shared_ptr<Request> m_request;
+    std::shared_ptr<Request> m_request, m_spare;
     std::string m_remote, m_out, m_body;  // m_out: a head, kept for its capacity
     bool m_keepAlive = false, m_idle = false, m_lingering = false;
     Clock::time_point m_bodyStart;

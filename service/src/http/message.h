@@ -2,6 +2,7 @@
 // no Beast types, so handlers and tests stay free of the transport.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ struct Request {
     std::string remote;  // the client's address
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When the whole request had been read: what a handler looks up must be
+    // at least this fresh.
+    std::chrono::steady_clock::time_point arrived;
 
     // The first header of that name (any letter case), "" when absent.
     std::string_view header(std::string_view name) const;
@@ -26,7 +30,7 @@ struct Request {
 
 struct Response {
     int status = 200;
-    std::string contentType = "application/json";
+    std::string_view contentType = "application/json";  // a literal
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
