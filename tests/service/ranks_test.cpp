@@ -83,6 +83,38 @@ TEST(Lists, TiesShareARankAndKeepTheOrderOfArrival) {
     EXPECT_EQ(s.list("unknown-device", "all", 1).text("rank"), "");
 }
 
+// Another instance on the same database file (its own store, as another
+// process would have): each score it acknowledges is in this instance's next
+// list and rank, which are answered on the I/O thread while nothing changed.
+TEST(Lists, AScoreAnotherInstanceAcknowledgedIsInTheNextAnswer) {
+    TestService s;
+    Rules other(s.rules->config(), openStore(s.dbUrl));
+    auto call = [&](std::string_view tag, const std::string& body) {
+        const Answer a = other.handle(tag, body, "127.0.0.1");
+        rapidjson::Document d;
+        d.Parse(a.body.c_str());
+        return d;
+    };
+    const std::string first = s.newDevice();
+    ASSERT_TRUE(s.score(first, 50, "here").ok());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(names(s.list(first, "all", 1)), std::vector<std::string>{"here"});
+
+    for (int round = 1; round <= 5; ++round) {
+        const rapidjson::Document key = call("devkey", R"({"game":")" + s.game + R"("})");
+        ASSERT_TRUE(key.HasMember("devid"));
+        const std::string did = key["devid"].GetString(), name = "there" + std::to_string(round);
+        const rapidjson::Document posted =
+            call("postscore", R"({"game":")" + s.game + R"(","did":")" + did + R"(","name":")" + name +
+                                  R"(","city":"c","cont":"k","scr":)" + std::to_string(50 + round) + "}");
+        ASSERT_STREQ(posted["status"].GetString(), "success");
+        const std::vector<std::string> shown = names(s.list(first, "all", 1, 1));
+        EXPECT_EQ(shown, std::vector<std::string>{name}) << "round " << round;
+        EXPECT_EQ(s.post("/Score.svc/Rest/myrank", R"({"game":")" + s.game + R"(","report":"all","did":")" + first + "\"}")
+                      .text("rank"),
+                  std::to_string(round + 1));
+    }
+}
+
 // "scr" is a text: whole scores, the largest too, without decimals, others
 // with at most two and no trailing zeros.
 TEST(Lists, ScoresShowAsTextsWithoutNeedlessDecimals) {
