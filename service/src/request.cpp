@@ -160,26 +160,51 @@ std::string formatScore(double scr) {
     return text;
 }
 
+namespace {
+
+// A text as a JSON string: most need no escape and are copied whole; one
+// that does goes through RapidJSON, so every answer escapes alike.
+void appendString(std::string& json, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c >= 0x20 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        json += '"';
+        json.append(text);
+        json += '"';
+        return;
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    json.append(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+// The rows are the bulk of a long list: written as one raw value, with the
+// member names as constants rather than a writer call each.
 void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
+    thread_local std::string json;
+    json.clear();
+    json += '[';
+    for (const ScoreRow& r : rows) {
+        if (json.size() > 1) json += ',';
+        json.append("{\"name\":");
+        appendString(json, r.name);
+        json.append(",\"city\":");
+        appendString(json, r.city);
+        json.append(",\"cont\":");
+        appendString(json, r.cont);
+        json.append(",\"scr\":\"").append(formatScore(r.scr)).append("\",\"pid\":");
+        appendString(json, r.publicId);
+        json += '}';
+    }
+    json += ']';
     auto& w = out.writer();
     w.Key("list");
-    w.StartArray();
-    for (const ScoreRow& r : rows) {
-        w.StartObject();
-        w.Key("name");
-        w.String(r.name.c_str(), static_cast<rapidjson::SizeType>(r.name.size()));
-        w.Key("city");
-        w.String(r.city.c_str(), static_cast<rapidjson::SizeType>(r.city.size()));
-        w.Key("cont");
-        w.String(r.cont.c_str(), static_cast<rapidjson::SizeType>(r.cont.size()));
-        const std::string scr = formatScore(r.scr);
-        w.Key("scr");
-        w.String(scr.c_str(), static_cast<rapidjson::SizeType>(scr.size()));
-        w.Key("pid");
-        w.String(r.publicId.c_str(), static_cast<rapidjson::SizeType>(r.publicId.size()));
-        w.EndObject();
-    }
-    w.EndArray();
+    w.RawValue(json.data(), json.size(), rapidjson::kArrayType);
+    if (json.capacity() > 64 * 1024) json = {};  // a long list once does not stay with the thread
 }
 
 bool plausibleEmail(std::string_view e) {

@@ -128,6 +128,22 @@ TEST(Lists, ScoresShowAsTextsWithoutNeedlessDecimals) {
     for (const auto& row : top.json["list"].GetArray()) EXPECT_STREQ(row["scr"].GetString(), row["name"].GetString());
 }
 
+// Row texts that JSON must escape come back exactly as they were posted.
+TEST(Lists, RowTextsNeedingEscapesComeBackAsPosted) {
+    TestService s;
+    const std::vector<std::string> texts = {R"(quote " in it)", R"(back\slash)", "Zo\xc3\xab \xe6\x9d\x8e", R"("\)", "plain"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string escaped;
+        for (char c : texts[i]) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        ASSERT_TRUE(s.score(s.newDevice(), 40 - static_cast<double>(i), escaped).ok()) << texts[i];
+    }
+    const Reply r = s.list("", "all", 1);
+    EXPECT_EQ(names(r), texts) << r.body;
+}
+
 TEST(Lists, PlayersJustAheadOfTheAskingDevice) {
     TestService s;
     std::vector<std::string> devices;
