@@ -139,11 +139,6 @@ const RankIndex* RankMemory::board(const std::string& game, const std::string& p
     return &b->second;
 }
 
-ScoreRow RankMemory::row(const Game& game, const RankIndex& board, RankIndex::Member m) {
-    const Device& d = game.devices[m];
-    return ScoreRow{d.name, d.city, d.cont, d.publicId, board.best(m).value_or(0)};
-}
-
 ScoreList RankMemory::list(const ListQuery& q) const {
     const Game* game = nullptr;
     const RankIndex* b = board(q.game, q.period, &game);
@@ -155,10 +150,14 @@ ScoreList RankMemory::list(const ListQuery& q) const {
     const size_t count = static_cast<size_t>(q.count);
     // A device this instance has never seen has no score: it stands below everyone.
     constexpr RankIndex::Member kNobody = UINT32_MAX;
-    const std::vector<RankIndex::Member> members =
-        q.ahead ? b->ahead(m != game->members.end() ? m->second : kNobody, count) : b->top(count, q.ascending);
+    const std::vector<RankIndex::Scored> members =
+        q.ahead ? b->aheadScored(m != game->members.end() ? m->second : kNobody, count)
+                : b->topScored(count, q.ascending);
     list.rows.reserve(members.size());
-    for (RankIndex::Member member : members) list.rows.push_back(row(*game, *b, member));
+    for (const RankIndex::Scored& s : members) {
+        const Device& d = game->devices[s.member];
+        list.rows.push_back(ScoreRow{d.name, d.city, d.cont, d.publicId, s.scr});
+    }
     return list;
 }
 
