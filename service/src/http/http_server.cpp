@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
@@ -54,12 +53,27 @@ struct HttpServer::Impl {
         : limits(l),
           errorAnswer(std::move(e)),
           threads(l.ioThreads > 0 ? l.ioThreads : usableCores()),
-          io(threads),
-          acceptor(asio::make_strand(io)),
+          contexts(makeContexts(threads)),
+          io(*contexts.front()),
+          acceptor(io),
           signals(io),
           drainTimer(io),
           workers(l.workers, l.workerQueue, l.workerWait),
-          hashers(l.hashWorkers, l.hashQueue, l.hashWait) {}
+          hashers(l.hashWorkers, l.hashQueue, l.hashWait) {
+        for (auto& c : contexts) busy.push_back(asio::make_work_guard(*c));
+    }
+
+    // One loop per I/O thread, each connection on one of them: no strand, no
+    // lock shared by the threads, and a connection's handlers stay on one core.
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
+        std::vector<std::unique_ptr<asio::io_context>> list;
+        for (int i = 0; i < n; ++i) list.push_back(std::make_unique<asio::io_context>(1));
+        return list;
+    }
+    asio::io_context& nextContext() { return *contexts[nextIndex++ % contexts.size()]; }
+    void stopLoops() {
+        for (auto& c : contexts) c->stop();
+    }
 
     void accept();
     void onAccepted(beast::error_code ec, tcp::socket socket);
@@ -79,7 +93,12 @@ struct HttpServer::Impl {
     Limits limits;
     ErrorAnswer errorAnswer;
     int threads;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& io;  // the first: the listener, signals and the stop
+    size_t nextIndex = 0;  // on the listener's loop only
+    // Each loop runs until the stop has drained the connections; released
+    // (before the loops go) when it has.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
     tcp::acceptor acceptor;
     asio::signal_set signals;
     asio::steady_timer drainTimer;
@@ -272,7 +291,7 @@ private:
         WorkerPool& pool = route.lane == Lane::hash ? m_server.hashers : m_server.workers;
         // The guard keeps run() going while a job is away from the I/O threads.
         auto job = [self = shared_from_this(), request, handler = &route.handler,
-                    work = asio::make_work_guard(m_server.io)](bool run) mutable {
+                    work = asio::make_work_guard(m_stream.get_executor())](bool run) mutable {
             Response r = run ? self->runHandler(*handler, *request)
                              : self->m_server.errorAnswer(503, "The service is busy; try again later");
             asio::post(self->m_stream.get_executor(), [self, r = std::move(r)]() mutable { self->answer(std::move(r)); });
@@ -373,7 +392,7 @@ void HttpServer::Impl::unmarkIdle(Connection& c) {
 }
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io),
+    acceptor.async_accept(nextContext(),
                           [this](beast::error_code ec, tcp::socket s) { onAccepted(ec, std::move(s)); });
 }
 
@@ -434,8 +453,11 @@ void HttpServer::Impl::beginStop() {
 // Until the connections have gone, or the grace is over: then what is still
 // in flight is cut.
 void HttpServer::Impl::drainTick() {
-    if (open == 0) return;
-    if (Clock::now() >= stopDeadline) return io.stop();
+    if (open == 0) {
+        for (auto& b : busy) b.reset();
+        return;
+    }
+    if (Clock::now() >= stopDeadline) return stopLoops();
     drainTimer.expires_after(std::chrono::milliseconds(50));
     drainTimer.async_wait([this](beast::error_code ec) {
         if (!ec) drainTick();
@@ -478,7 +500,8 @@ bool HttpServer::bind(const std::string& host, int port) {
 
 void HttpServer::run() {
     std::vector<std::thread> extra;
-    for (int i = 1; i < m_impl->threads; ++i) extra.emplace_back([this] { m_impl->io.run(); });
+    for (size_t i = 1; i < m_impl->contexts.size(); ++i)
+        extra.emplace_back([this, i] { m_impl->contexts[i]->run(); });
     m_impl->io.run();
     for (auto& t : extra) t.join();
 }
