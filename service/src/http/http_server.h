@@ -1,7 +1,8 @@
 // The service's HTTP/1.1 layer on Boost.Beast and Boost.Asio: a fixed pool of
-// I/O threads serves any number of connections, each with deadlines of its
-// own (the head within a few seconds of its first byte, the body at a minimum
-// rate, an idle keep-alive closed after a while). When the open connections
+// I/O threads, each running an event loop of its own, serves any number of
+// connections (each stays on the loop it was accepted onto, with deadlines of
+// its own: the head within a few seconds of its first byte, the body at a
+// minimum rate, an idle keep-alive closed after a while). When the open connections
 // reach the cap, the one idle the longest is closed to make room. The head
 // and the body are parsed with limits that hold for Content-Length and
 // chunked bodies alike, so an oversized body is refused (413) before it is
