@@ -182,14 +182,12 @@ void appendString(std::string& json, std::string_view text) {
 
 }  // namespace
 
-// The rows are the bulk of a long list: written as one raw value, with the
-// member names as constants rather than a writer call each.
-void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
-    thread_local std::string json;
-    json.clear();
+// The member names as constants rather than a writer call each.
+void appendRows(std::string& json, const std::vector<ScoreRow>& rows) {
+    const size_t start = json.size();
     json += '[';
     for (const ScoreRow& r : rows) {
-        if (json.size() > 1) json += ',';
+        if (json.size() > start + 1) json += ',';
         json.append("{\"name\":");
         appendString(json, r.name);
         json.append(",\"city\":");
@@ -201,10 +199,33 @@ void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
         json += '}';
     }
     json += ']';
+}
+
+void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
+    std::string json;
+    appendRows(json, rows);
     auto& w = out.writer();
     w.Key("list");
     w.RawValue(json.data(), json.size(), rapidjson::kArrayType);
-    if (json.capacity() > 64 * 1024) json = {};  // a long list once does not stay with the thread
+}
+
+// The rows are the bulk of a long list: the answer is written straight into
+// its text, not through a writer that copies it a character at a time.
+std::string listBody(std::optional<int64_t> rank, const std::vector<ScoreRow>* rows) {
+    std::string json;
+    json.reserve(64 + (rows ? 112 * rows->size() : 0));
+    json.append(R"({"status":"success","rank":")");
+    if (rank) {
+        char digits[24];
+        json.append(digits, std::to_chars(digits, digits + sizeof digits, *rank).ptr);
+    }
+    json += '"';
+    if (rows) {
+        json.append(R"(,"list":)");
+        appendRows(json, *rows);
+    }
+    json += '}';
+    return json;
 }
 
 bool plausibleEmail(std::string_view e) {

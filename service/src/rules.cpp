@@ -364,10 +364,7 @@ std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in,
     if (arrived) list = m_store->scoreListNow(query, *arrived);
     else list = m_store->scoreList(query);
     if (!list) return std::nullopt;
-    Out out(96 + 112 * list->rows.size());
-    out.member("rank", list->rank ? std::to_string(*list->rank) : std::string());
-    if (rows) writeRows(out, list->rows);
-    return out.done();
+    return Answer{200, listBody(list->rank, rows ? &list->rows : nullptr)};
 }
 
 bool Rules::resetPassword(const std::string& token, const std::string& newPassword) {
