@@ -33,6 +33,39 @@ std::optional<int64_t> LiveRanks::rank(const std::string& game, const std::strin
     return answer(game, period, [&](const RankMemory& m) { return m.rank(game, period, did); });
 }
 
+std::optional<ScoreList> LiveRanks::listNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived) {
+    if (!m_source.version) return std::nullopt;
+    const std::optional<int64_t> version = versionSince(arrived);
+    if (!version) return std::nullopt;
+    // A writer holds the memory only briefly, except a board's install: then
+    // the worker waits, not the I/O thread.
+    std::shared_lock lock(m_mutex, std::try_to_lock);
+    if (!lock || m_readVersion != version || m_readGeneration != m_generation || !m_memory.has(query.game, query.period))
+        return std::nullopt;
+    return m_memory.list(query);
+}
+
+std::optional<int64_t> LiveRanks::versionSince(std::chrono::steady_clock::time_point since) {
+    {
+        std::lock_guard lock(m_checkMutex);
+        if (m_checkBegan > since) return m_checkVersion;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const std::optional<int64_t> version = m_source.version();
+    std::lock_guard lock(m_checkMutex);
+    if (began > m_checkBegan) {
+        m_checkBegan = began;
+        m_checkVersion = version;
+    }
+    return version;
+}
+
+bool LiveRanks::currentAt(std::optional<int64_t> version) {
+    if (!version) return false;
+    std::shared_lock lock(m_mutex);
+    return m_readVersion == version && m_readGeneration == m_generation && !m_memory.empty();
+}
+
 bool LiveRanks::ensure(const std::string& game, const std::string& period) {
     {
         std::shared_lock lock(m_mutex);
@@ -62,6 +95,8 @@ bool LiveRanks::ensure(const std::string& game, const std::string& period) {
 }
 
 void LiveRanks::refresh() {
+    // Nothing committed since the last read began: it is as good as a new one.
+    if (m_source.version && currentAt(m_source.version())) return;
     std::unique_lock lock(m_readMutex);
     // The first read that starts after this request arrived.
     const uint64_t target = m_readsStarted + 1;
@@ -97,6 +132,8 @@ void LiveRanks::readOnce() {
         cursor = m_cursor;
         generation = m_generation;
     }
+    // Taken before the read's snapshot: a commit after it changes it again.
+    const std::optional<int64_t> version = m_source.version ? m_source.version() : std::nullopt;
     const Changes changes = m_source.read(cursor);
     std::unique_lock lock(m_mutex);
     if (generation != m_generation) {
@@ -113,6 +150,8 @@ void LiveRanks::readOnce() {
     }
     for (const LogEntry& e : changes.entries) m_memory.apply(e);
     m_cursor = changes.next;
+    m_readVersion = version;
+    m_readGeneration = generation;
 }
 
 }  // namespace service

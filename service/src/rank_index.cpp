@@ -134,15 +134,16 @@ struct RankIndex::Blocks {
         return sizes.before(i) + static_cast<size_t>(std::lower_bound(b.begin(), b.end(), k, before) - b.begin());
     }
 
-    // Members at positions [from, to), reversed when asked.
-    std::vector<Member> range(size_t from, size_t to, bool reversed) const {
-        std::vector<Member> out;
+    // Members (with their scores) at positions [from, to), reversed when asked.
+    template <typename Out, typename Take>
+    std::vector<Out> range(size_t from, size_t to, bool reversed, Take take) const {
+        std::vector<Out> out;
         if (from >= to) return out;
         out.reserve(to - from);
         auto [at, skipped] = sizes.find(from);
         size_t offset = from - skipped;
         while (out.size() < to - from) {
-            out.push_back(blocks[at][offset].member);
+            out.push_back(take(blocks[at][offset]));
             if (++offset == blocks[at].size()) {
                 ++at;
                 offset = 0;
@@ -209,15 +210,36 @@ std::optional<int64_t> RankIndex::rank(Member member) const {
 
 size_t RankIndex::size() const { return m_blocks->total; }
 
+namespace {
+RankIndex::Member memberOf(const Key& k) { return k.member; }
+RankIndex::Scored scoredOf(const Key& k) { return {k.member, k.scr}; }
+}  // namespace
+
 std::vector<RankIndex::Member> RankIndex::top(size_t count, bool ascending) const {
     const size_t n = size(), take = std::min(count, n);
-    return ascending ? m_blocks->range(n - take, n, true) : m_blocks->range(0, take, false);
+    return ascending ? m_blocks->range<Member>(n - take, n, true, memberOf)
+                     : m_blocks->range<Member>(0, take, false, memberOf);
+}
+
+std::vector<RankIndex::Scored> RankIndex::topScored(size_t count, bool ascending) const {
+    const size_t n = size(), take = std::min(count, n);
+    return ascending ? m_blocks->range<Scored>(n - take, n, true, scoredOf)
+                     : m_blocks->range<Scored>(0, take, false, scoredOf);
+}
+
+size_t RankIndex::better(Member member) const {
+    const auto it = m_blocks->keys.find(member);
+    return it == m_blocks->keys.end() ? size() : m_blocks->position(firstWith(it->second.scr));
 }
 
 std::vector<RankIndex::Member> RankIndex::ahead(Member member, size_t count) const {
-    const auto it = m_blocks->keys.find(member);
-    const size_t better = it == m_blocks->keys.end() ? size() : m_blocks->position(firstWith(it->second.scr));
-    return m_blocks->range(better - std::min(better, count), better, false);
+    const size_t b = better(member);
+    return m_blocks->range<Member>(b - std::min(b, count), b, false, memberOf);
+}
+
+std::vector<RankIndex::Scored> RankIndex::aheadScored(Member member, size_t count) const {
+    const size_t b = better(member);
+    return m_blocks->range<Scored>(b - std::min(b, count), b, false, scoredOf);
 }
 
 }  // namespace service

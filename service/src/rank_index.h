@@ -48,8 +48,17 @@ public:
     // The `count` members with the next better scores than `member`'s, best
     // first; for a member without a score, the lowest `count` rows.
     std::vector<Member> ahead(Member member, size_t count) const;
+    // The same with each member's score, as a list shows them.
+    struct Scored {
+        Member member;
+        double scr;
+    };
+    std::vector<Scored> topScored(size_t count, bool ascending) const;
+    std::vector<Scored> aheadScored(Member member, size_t count) const;
 
 private:
+    // The members with a strictly better score (all of them for one without a score).
+    size_t better(Member member) const;
     struct Blocks;
     std::unique_ptr<Blocks> m_blocks;
 };

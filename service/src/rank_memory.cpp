@@ -201,12 +201,6 @@ const RankIndex* RankMemory::board(const std::string& game, const std::string& p
     return &b->second;
 }
 
-ScoreRow RankMemory::row(const Game& game, const RankIndex& board, RankIndex::Member m) {
-    const Shown d = unpack(game.devices[m].shown);
-    return ScoreRow{std::string(d.name), std::string(d.city), std::string(d.cont), std::string(d.publicId),
-                    board.best(m).value_or(0)};
-}
-
 ScoreList RankMemory::list(const ListQuery& q) const {
     const Game* game = nullptr;
     const RankIndex* b = board(q.game, q.period, &game);
@@ -218,10 +212,14 @@ ScoreList RankMemory::list(const ListQuery& q) const {
     const size_t count = static_cast<size_t>(q.count);
     // A device this instance has never seen has no score: it stands below everyone.
     constexpr RankIndex::Member kNobody = UINT32_MAX;
-    const std::vector<RankIndex::Member> members =
-        q.ahead ? b->ahead(m != MemberIndex::kNone ? m : kNobody, count) : b->top(count, q.ascending);
+    const std::vector<RankIndex::Scored> members =
+        q.ahead ? b->aheadScored(m != MemberIndex::kNone ? m : kNobody, count) : b->topScored(count, q.ascending);
     list.rows.reserve(members.size());
-    for (RankIndex::Member member : members) list.rows.push_back(row(*game, *b, member));
+    for (const RankIndex::Scored& s : members) {
+        const Shown d = unpack(game->devices[s.member].shown);
+        list.rows.push_back(ScoreRow{std::string(d.name), std::string(d.city), std::string(d.cont),
+                                     std::string(d.publicId), s.scr});
+    }
     return list;
 }
 

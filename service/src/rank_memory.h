@@ -132,7 +132,6 @@ private:
                          std::string_view cont, std::string_view publicId);
     void dropOlder(Game& game, const std::string& period);
     const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
-    static ScoreRow row(const Game& game, const RankIndex& board, RankIndex::Member m);
 
     std::unordered_map<std::string, Game> m_games;
     size_t m_boards = 0;

@@ -6,16 +6,36 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 namespace service {
 namespace {
 
+// The names of the open objects sit in one list, innermost last, so closing
+// an object drops its tail. A request has a few members: a flat scan finds a
+// repeat; an object past kFlat names (a hostile body) gets a tree of its own
+// (a tree, not a hash: crafted names cannot make it slow).
+constexpr size_t kFlat = 16;
+
 struct ShapeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeCheck> {
-    std::vector<std::set<std::string, std::less<>>> objects;  // the member names of each open object
+    struct Object {
+        size_t first;  // its first name in `names`
+        std::unique_ptr<std::set<std::string_view>> many;
+    };
+    std::vector<std::string> names;  // kept with their capacity from request to request
+    size_t count = 0;                // names in use
+    std::vector<Object> objects;
     int depth = 0;
     const char* problem = nullptr;
 
+    void reset() {
+        if (names.size() > 256) names = {};  // after a hostile body: not kept for the thread's life
+        count = 0;
+        objects.clear();
+        depth = 0;
+        problem = nullptr;
+    }
     bool open() {
         if (++depth <= kMaxDepth) return true;
         problem = "The request is nested too deeply";
@@ -27,10 +47,11 @@ struct ShapeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeCheck> 
         return false;
     }
     bool StartObject() {
-        objects.emplace_back();
+        objects.push_back({count, nullptr});
         return open();
     }
     bool EndObject(rapidjson::SizeType) {
+        count = objects.back().first;
         objects.pop_back();
         --depth;
         return true;
@@ -43,7 +64,40 @@ struct ShapeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeCheck> 
     bool String(const char* s, rapidjson::SizeType n, bool) { return text(s, n); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (!text(s, n)) return false;
-        if (objects.back().emplace(s, n).second) return true;
+        const std::string_view name(s, n);
+        Object& o = objects.back();
+        if (o.many) {
+            // The set views the names kept in it; those move only with the list.
+            if (!o.many->insert(keep(name)).second) return twice();
+            return true;
+        }
+        for (size_t i = o.first; i < count; ++i)
+            if (names[i] == name) return twice();
+        keep(name);
+        if (count - o.first > kFlat) {
+            o.many = std::make_unique<std::set<std::string_view>>();
+            for (size_t i = o.first; i < count; ++i) o.many->insert(names[i]);
+        }
+        return true;
+    }
+    std::string_view keep(std::string_view name) {
+        if (count == names.size()) {
+            // Growing moves the strings, and a short one's text with it: the sets view them anew.
+            const std::string* before = names.data();
+            names.emplace_back();
+            if (names.data() != before) rebuildViews();
+        }
+        names[count].assign(name);
+        return names[count++];
+    }
+    void rebuildViews() {
+        for (Object& o : objects)
+            if (o.many) {
+                o.many->clear();
+                for (size_t i = o.first; i < count; ++i) o.many->insert(names[i]);
+            }
+    }
+    bool twice() {
         problem = "The request names a member twice";
         return false;
     }
@@ -52,8 +106,12 @@ struct ShapeCheck : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeCheck> 
 }  // namespace
 
 void checkBody(std::string_view body) {
-    ShapeCheck check;
-    rapidjson::Reader reader;
+    thread_local ShapeCheck check;
+    check.reset();
+    // The reader's scratch (texts as they are unescaped) in a buffer of its own.
+    char scratch[2048];
+    rapidjson::MemoryPoolAllocator<> pool(scratch, sizeof scratch);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>> reader(&pool, 512);
     rapidjson::MemoryStream stream(body.data(), body.size());
     reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(stream, check);
     if (check.problem) throw Reject{400, check.problem};
@@ -102,26 +160,72 @@ std::string formatScore(double scr) {
     return text;
 }
 
+namespace {
+
+// A text as a JSON string: most need no escape and are copied whole; one
+// that does goes through RapidJSON, so every answer escapes alike.
+void appendString(std::string& json, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c >= 0x20 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        json += '"';
+        json.append(text);
+        json += '"';
+        return;
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    json.append(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+// The member names as constants rather than a writer call each.
+void appendRows(std::string& json, const std::vector<ScoreRow>& rows) {
+    const size_t start = json.size();
+    json += '[';
+    for (const ScoreRow& r : rows) {
+        if (json.size() > start + 1) json += ',';
+        json.append("{\"name\":");
+        appendString(json, r.name);
+        json.append(",\"city\":");
+        appendString(json, r.city);
+        json.append(",\"cont\":");
+        appendString(json, r.cont);
+        json.append(",\"scr\":\"").append(formatScore(r.scr)).append("\",\"pid\":");
+        appendString(json, r.publicId);
+        json += '}';
+    }
+    json += ']';
+}
+
 void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
+    std::string json;
+    appendRows(json, rows);
     auto& w = out.writer();
     w.Key("list");
-    w.StartArray();
-    for (const ScoreRow& r : rows) {
-        w.StartObject();
-        w.Key("name");
-        w.String(r.name.c_str(), static_cast<rapidjson::SizeType>(r.name.size()));
-        w.Key("city");
-        w.String(r.city.c_str(), static_cast<rapidjson::SizeType>(r.city.size()));
-        w.Key("cont");
-        w.String(r.cont.c_str(), static_cast<rapidjson::SizeType>(r.cont.size()));
-        const std::string scr = formatScore(r.scr);
-        w.Key("scr");
-        w.String(scr.c_str(), static_cast<rapidjson::SizeType>(scr.size()));
-        w.Key("pid");
-        w.String(r.publicId.c_str(), static_cast<rapidjson::SizeType>(r.publicId.size()));
-        w.EndObject();
+    w.RawValue(json.data(), json.size(), rapidjson::kArrayType);
+}
+
+// The rows are the bulk of a long list: the answer is written straight into
+// its text, not through a writer that copies it a character at a time.
+std::string listBody(std::optional<int64_t> rank, const std::vector<ScoreRow>* rows) {
+    std::string json;
+    json.reserve(64 + (rows ? 112 * rows->size() : 0));
+    json.append(R"({"status":"success","rank":")");
+    if (rank) {
+        char digits[24];
+        json.append(digits, std::to_chars(digits, digits + sizeof digits, *rank).ptr);
     }
-    w.EndArray();
+    json += '"';
+    if (rows) {
+        json.append(R"(,"list":)");
+        appendRows(json, *rows);
+    }
+    json += '}';
+    return json;
 }
 
 bool plausibleEmail(std::string_view e) {

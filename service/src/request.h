@@ -37,7 +37,7 @@ struct Reject {
 class TextStream {
 public:
     using Ch = char;
-    TextStream() { m_text.resize(256); }
+    explicit TextStream(size_t expected = 256) { m_text.resize(expected); }
     void Put(char c) {
         if (m_size == m_text.size()) m_text.resize(std::max<size_t>(256, 2 * m_size));
         m_text[m_size++] = c;
@@ -61,7 +61,8 @@ private:
 // The JSON answer, member by member.
 class Out {
 public:
-    Out() : m_writer(m_stream) {
+    // `expected`: about the answer's length, so its text grows seldom.
+    explicit Out(size_t expected = 256) : m_stream(expected), m_writer(m_stream) {
         m_writer.StartObject();
         member("status", "success");
     }
@@ -91,7 +92,7 @@ void checkBody(std::string_view body);
 // type is a 400.
 class In {
 public:
-    explicit In(std::string_view body) {
+    explicit In(std::string_view body) : m_pool(m_buffer, sizeof m_buffer), m_doc(&m_pool, 512, &m_pool) {
         checkBody(body);
         m_doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
         if (m_doc.HasParseError() || !m_doc.IsObject()) throw Reject{400, "The request is not a JSON object"};
@@ -110,11 +111,14 @@ public:
     // A whole number in [low, high], given as a JSON number or a text holding one.
     int64_t whole(const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = std::nullopt) const {
         const auto it = m_doc.FindMember(name);
-        const std::string bad = std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) +
-                                " to " + std::to_string(high);
+        // Made only for a refusal: most requests pass.
+        auto bad = [&] {
+            return Reject{400, std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) +
+                                   " to " + std::to_string(high)};
+        };
         if (it == m_doc.MemberEnd()) {
             if (fallback) return *fallback;
-            throw Reject{400, bad};
+            throw bad();
         }
         int64_t value = 0;
         const auto& v = it->value;
@@ -128,35 +132,39 @@ public:
             char* end = nullptr;
             errno = 0;
             const long long n = std::strtoll(s.c_str(), &end, 10);
-            if (s.empty() || errno != 0 || *end != '\0' || s.size() > 20) throw Reject{400, bad};
+            if (s.empty() || errno != 0 || *end != '\0' || s.size() > 20) throw bad();
             value = n;
         } else {
-            throw Reject{400, bad};
+            throw bad();
         }
-        if (value < low || value > high) throw Reject{400, bad};
+        if (value < low || value > high) throw bad();
         return value;
     }
 
     double score(const char* name) const {
         const auto it = m_doc.FindMember(name);
-        const std::string bad = std::string("\"") + name + "\" must be a number from 0 to 2147483647";
-        if (it == m_doc.MemberEnd()) throw Reject{400, bad};
+        auto bad = [&] { return Reject{400, std::string("\"") + name + "\" must be a number from 0 to 2147483647"}; };
+        if (it == m_doc.MemberEnd()) throw bad();
         double value = 0;
         if (it->value.IsNumber()) value = it->value.GetDouble();
         else if (it->value.IsString()) {
             const std::string s(it->value.GetString(), it->value.GetStringLength());
             char* end = nullptr;
             value = std::strtod(s.c_str(), &end);
-            if (s.empty() || *end != '\0') throw Reject{400, bad};
+            if (s.empty() || *end != '\0') throw bad();
         } else {
-            throw Reject{400, bad};
+            throw bad();
         }
-        if (!std::isfinite(value) || value < 0 || value > kMaxScore) throw Reject{400, bad};
+        if (!std::isfinite(value) || value < 0 || value > kMaxScore) throw bad();
         return value;
     }
 
 private:
-    rapidjson::Document m_doc;
+    // A request's values fit in the buffer: no allocation for the usual body.
+    alignas(8) char m_buffer[4096];
+    rapidjson::MemoryPoolAllocator<> m_pool;
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, rapidjson::MemoryPoolAllocator<>>
+        m_doc;
 };
 
 std::string lower(std::string s);
@@ -170,6 +178,8 @@ std::string id(const In& in, const char* name);
 std::string formatScore(double scr);
 // "list": rows with "name", "city", "cont", "scr" (text) and "pid" (the public id).
 void writeRows(Out& out, const std::vector<ScoreRow>& rows);
+// A list's answer: "rank" (empty without one) and, given rows, "list".
+std::string listBody(std::optional<int64_t> rank, const std::vector<ScoreRow>* rows);
 bool plausibleEmail(std::string_view e);
 
 }  // namespace service

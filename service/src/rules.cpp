@@ -181,22 +181,7 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
             return Out().member("backup", *backup).done();
         }
 
-        if (tag == "topscores" || tag == "myrank") {
-            const std::string g = game(in), did = id(in, "did");
-            const auto period = periodFor(in.text("report", 16), t);
-            if (!period) throw Reject{400, "\"report\" must be \"daily\", \"weekly\" or \"all\""};
-            ListQuery query{g, *period, did};
-            if (tag == "topscores") {
-                query.count = static_cast<int>(in.whole("count", 1, 100));
-                query.ascending = in.whole("asc", 0, 1, 0) == 1;
-                query.ahead = in.whole("cat", 1, 2, 1) == 2;
-            }
-            const ScoreList list = m_store->scoreList(query);
-            Out out;
-            out.member("rank", list.rank ? std::to_string(*list.rank) : std::string());
-            if (tag == "topscores") writeRows(out, list.rows);
-            return out.done();
-        }
+        if (tag == "topscores" || tag == "myrank") return *listAnswer(tag, in, std::nullopt);
 
         if (tag == "login") {
             const std::string uid = secret("uid", 64), pass = secret("pass", 128);
@@ -350,6 +335,36 @@ Answer Rules::handle(std::string_view tag, std::string_view body, const std::str
     } catch (const Reject& r) {
         return error(r.status, r.message);
     }
+}
+
+std::optional<Answer> Rules::handleNow(std::string_view tag, std::string_view body,
+                                       std::chrono::steady_clock::time_point arrived) {
+    if (tag != "topscores" && tag != "myrank") return std::nullopt;
+    try {
+        const In in(body);
+        return listAnswer(tag, in, arrived);
+    } catch (const Reject& r) {
+        return error(r.status, r.message);
+    }
+}
+
+std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in,
+                                        std::optional<std::chrono::steady_clock::time_point> arrived) {
+    const std::string g = game(in), did = id(in, "did");
+    const auto period = periodFor(in.text("report", 16), this->now());
+    if (!period) throw Reject{400, "\"report\" must be \"daily\", \"weekly\" or \"all\""};
+    ListQuery query{g, *period, did};
+    const bool rows = tag == "topscores";
+    if (rows) {
+        query.count = static_cast<int>(in.whole("count", 1, 100));
+        query.ascending = in.whole("asc", 0, 1, 0) == 1;
+        query.ahead = in.whole("cat", 1, 2, 1) == 2;
+    }
+    std::optional<ScoreList> list;
+    if (arrived) list = m_store->scoreListNow(query, *arrived);
+    else list = m_store->scoreList(query);
+    if (!list) return std::nullopt;
+    return Answer{200, listBody(list->rank, rows ? &list->rows : nullptr)};
 }
 
 bool Rules::resetPassword(const std::string& token, const std::string& newPassword) {

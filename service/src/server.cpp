@@ -35,6 +35,9 @@ bool writes(std::string_view tag) {
 // The paths whose handlers may hash a password: they queue for the few hash workers.
 bool hashes(std::string_view tag) { return tag == "login" || tag == "account" || tag == "updateprofile"; }
 
+// The paths answered from the instance's memory: tried on the I/O thread first.
+bool readsMemory(std::string_view tag) { return tag == "topscores" || tag == "myrank"; }
+
 http::Limits limitsOf(const ServerOptions& o) {
     http::Limits l;
     const int cores = http::usableCores();
@@ -60,8 +63,10 @@ Server::Server(Rules& rules, ServerOptions options)
       })) {
     for (std::string_view path : Rules::paths()) {
         const std::string_view tag = Rules::tagOf(path);
+        http::NowHandler now;
+        if (readsMemory(tag)) now = [this, tag](const http::Request& req) { return authorisedNow(req, tag); };
         m_http->route("POST", std::string(path), hashes(tag) ? http::Lane::hash : http::Lane::worker,
-                      [this, tag](const http::Request& req) { return authorised(req, tag); });
+                      [this, tag](const http::Request& req) { return authorised(req, tag); }, std::move(now));
     }
     m_http->route("GET", "/healthz", http::Lane::io, [this](const http::Request&) {
         // A write that failed lately, with none that worked since, counts
@@ -124,12 +129,12 @@ void Server::probeLoop() {
     }
 }
 
-http::Response Server::authorised(const http::Request& req, std::string_view tag) {
+std::optional<http::Response> Server::refused(const http::Request& req) {
     const int64_t t = nowSeconds();
-    std::string header = req.header("VelmorAuth");
-    while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.pop_back();
+    std::string_view header = req.header("VelmorAuth");
+    while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.remove_suffix(1);
     constexpr std::string_view kScheme = "Basic ";
-    const std::string given = header.starts_with(kScheme) ? header.substr(kScheme.size()) : std::string();
+    const std::string_view given = header.starts_with(kScheme) ? header.substr(kScheme.size()) : std::string_view();
     // Only the address counts failures: a user part read from an unverified
     // header would let anyone block the one every game sends.
     const std::string byAddress = "a:" + req.remote;
@@ -139,6 +144,18 @@ http::Response Server::authorised(const http::Request& req, std::string_view tag
         m_authFailures->fail(byAddress, t);
         return toResponse(Rules::error(401, "Not authorised"));
     }
+    return std::nullopt;
+}
+
+std::optional<http::Response> Server::authorisedNow(const http::Request& req, std::string_view tag) {
+    if (auto refusal = refused(req)) return refusal;
+    auto a = m_rules.handleNow(tag, req.body, req.arrived);
+    if (!a) return std::nullopt;
+    return toResponse(std::move(*a));
+}
+
+http::Response Server::authorised(const http::Request& req, std::string_view tag) {
+    if (auto refusal = refused(req)) return std::move(*refusal);
     try {
         Answer a = m_rules.handle(tag, req.body, req.remote);
         if (a.status == 200 && writes(tag)) m_lastWriteSuccess = nowMillis();

@@ -230,11 +230,16 @@ private:
 SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
     : m_db(std::move(db)), m_postgres(m_db->engine() == "postgresql") {
     migrate();
+    if (!m_postgres) {
+        m_watch = m_db->connect();
+        m_watch->exec("PRAGMA busy_timeout = 0", {});
+    }
     m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
         .load = [this](const std::string& game, const std::string& period, RankMemory::Load& load) {
             return loadBoard(game, period, load);
         },
         .read = [this](int64_t cursor) { return readLog(cursor); },
+        .version = m_watch ? std::function<std::optional<int64_t>()>([this] { return dataVersion(); }) : nullptr,
     });
 }
 
@@ -382,6 +387,24 @@ std::optional<std::string> SqlStore::latestBackup(const std::string& game, const
 }
 
 ScoreList SqlStore::scoreList(const ListQuery& q) { return m_ranks->list(q); }
+
+std::optional<ScoreList> SqlStore::scoreListNow(const ListQuery& q, std::chrono::steady_clock::time_point arrived) {
+    return m_ranks->listNow(q, arrived);
+}
+
+// A new read transaction on the watch connection compares the log's header
+// with the one it saw last: the number changes with any commit by any other
+// connection, in this process or another. Busy (a log being recovered) is
+// "cannot tell", never a wait.
+std::optional<int64_t> SqlStore::dataVersion() {
+    std::lock_guard lock(m_watchMutex);
+    try {
+        const auto rows = m_watch->exec("PRAGMA data_version", {});
+        if (!rows.empty()) return rows[0].integer(0);
+    } catch (const sql::Error&) {
+    }
+    return std::nullopt;
+}
 
 std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string& period, const std::string& did) {
     return m_ranks->rank(game, period, did);

@@ -30,6 +30,7 @@ public:
     AccountResult linkDevice(const std::string& game, const std::string& did, const std::string& pid) override;
     std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) override;
     ScoreList scoreList(const ListQuery& query) override;
+    std::optional<ScoreList> scoreListNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived) override;
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) override;
 
     AccountResult createAccount(const Account& account) override;
@@ -67,12 +68,17 @@ private:
                                  RankMemory::Load& load, sql::Connection& scores, sql::Connection& devices,
                                  int64_t position);
     LiveRanks::Changes readLog(int64_t cursor);
+    std::optional<int64_t> dataVersion();
     void trimLog();
 
     std::unique_ptr<sql::Database> m_db;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<sql::Connection>> m_idle;
     bool m_postgres = false;  // where the change log's positions differ
+    // SQLite: a connection of its own that only asks whether anything was
+    // committed since (data_version), never waiting for a lock.
+    std::mutex m_watchMutex;
+    std::unique_ptr<sql::Connection> m_watch;
     std::unique_ptr<LiveRanks> m_ranks;
     std::atomic<int64_t> m_nextTrim{0};
 };

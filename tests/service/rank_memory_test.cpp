@@ -107,6 +107,16 @@ TEST(RankIndex, MatchesASortedListWithTies) {
             const size_t take = std::min(n, sorted.size());
             EXPECT_EQ(index.top(n, false), std::vector(sorted.begin(), sorted.begin() + static_cast<long>(take)));
             EXPECT_EQ(index.top(n, true), std::vector(sorted.rbegin(), sorted.rbegin() + static_cast<long>(take)));
+            // The scored form the lists use: the same members, each with its best.
+            for (bool asc : {false, true}) {
+                const auto scored = index.topScored(n, asc);
+                const auto members = index.top(n, asc);
+                ASSERT_EQ(scored.size(), members.size());
+                for (size_t k = 0; k < scored.size(); ++k) {
+                    EXPECT_EQ(scored[k].member, members[k]);
+                    EXPECT_EQ(scored[k].scr, best[members[k]].scr);
+                }
+            }
         }
         for (size_t i = 0; i < sorted.size(); ++i) {
             const RankIndex::Member m = sorted[i];
@@ -116,6 +126,10 @@ TEST(RankIndex, MatchesASortedListWithTies) {
             const auto ahead = index.ahead(m, 7);
             const auto from = static_cast<long>(better - std::min<long>(better, 7));
             EXPECT_EQ(ahead, std::vector(sorted.begin() + from, sorted.begin() + better)) << i;
+            const auto aheadScored = index.aheadScored(m, 7);
+            ASSERT_EQ(aheadScored.size(), ahead.size());
+            for (size_t k = 0; k < ahead.size(); ++k)
+                EXPECT_TRUE(aheadScored[k].member == ahead[k] && aheadScored[k].scr == best[ahead[k]].scr) << i;
         }
         // Without a score: no rank, and the lowest rows, best first.
         EXPECT_EQ(index.rank(9999), std::nullopt);

@@ -83,6 +83,38 @@ TEST(Lists, TiesShareARankAndKeepTheOrderOfArrival) {
     EXPECT_EQ(s.list("unknown-device", "all", 1).text("rank"), "");
 }
 
+// Another instance on the same database file (its own store, as another
+// process would have): each score it acknowledges is in this instance's next
+// list and rank, which are answered on the I/O thread while nothing changed.
+TEST(Lists, AScoreAnotherInstanceAcknowledgedIsInTheNextAnswer) {
+    TestService s;
+    Rules other(s.rules->config(), openStore(s.dbUrl));
+    auto call = [&](std::string_view tag, const std::string& body) {
+        const Answer a = other.handle(tag, body, "127.0.0.1");
+        rapidjson::Document d;
+        d.Parse(a.body.c_str());
+        return d;
+    };
+    const std::string first = s.newDevice();
+    ASSERT_TRUE(s.score(first, 50, "here").ok());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(names(s.list(first, "all", 1)), std::vector<std::string>{"here"});
+
+    for (int round = 1; round <= 5; ++round) {
+        const rapidjson::Document key = call("devkey", R"({"game":")" + s.game + R"("})");
+        ASSERT_TRUE(key.HasMember("devid"));
+        const std::string did = key["devid"].GetString(), name = "there" + std::to_string(round);
+        const rapidjson::Document posted =
+            call("postscore", R"({"game":")" + s.game + R"(","did":")" + did + R"(","name":")" + name +
+                                  R"(","city":"c","cont":"k","scr":)" + std::to_string(50 + round) + "}");
+        ASSERT_STREQ(posted["status"].GetString(), "success");
+        const std::vector<std::string> shown = names(s.list(first, "all", 1, 1));
+        EXPECT_EQ(shown, std::vector<std::string>{name}) << "round " << round;
+        EXPECT_EQ(s.post("/Score.svc/Rest/myrank", R"({"game":")" + s.game + R"(","report":"all","did":")" + first + "\"}")
+                      .text("rank"),
+                  std::to_string(round + 1));
+    }
+}
+
 // "scr" is a text: whole scores, the largest too, without decimals, others
 // with at most two and no trailing zeros.
 TEST(Lists, ScoresShowAsTextsWithoutNeedlessDecimals) {
@@ -94,6 +126,22 @@ TEST(Lists, ScoresShowAsTextsWithoutNeedlessDecimals) {
     ASSERT_TRUE(top.json["list"].IsArray());
     ASSERT_EQ(top.json["list"].Size(), std::size(cases));
     for (const auto& row : top.json["list"].GetArray()) EXPECT_STREQ(row["scr"].GetString(), row["name"].GetString());
+}
+
+// Row texts that JSON must escape come back exactly as they were posted.
+TEST(Lists, RowTextsNeedingEscapesComeBackAsPosted) {
+    TestService s;
+    const std::vector<std::string> texts = {R"(quote " in it)", R"(back\slash)", "Zo\xc3\xab \xe6\x9d\x8e", R"("\)", "plain"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string escaped;
+        for (char c : texts[i]) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        ASSERT_TRUE(s.score(s.newDevice(), 40 - static_cast<double>(i), escaped).ok()) << texts[i];
+    }
+    const Reply r = s.list("", "all", 1);
+    EXPECT_EQ(names(r), texts) << r.body;
 }
 
 TEST(Lists, PlayersJustAheadOfTheAskingDevice) {

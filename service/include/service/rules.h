@@ -3,9 +3,11 @@
 // call handle() directly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ struct Answer {
     std::string body;  // a JSON object with "status" and, on failure, "error"
 };
 
+class In;  // a request body being read (src/request.h)
+
 class Rules {
 public:
     Rules(Config config, std::unique_ptr<Store> store);
@@ -44,6 +48,11 @@ public:
 
     // One request of the given tag from `client` (its address, for the limits).
     Answer handle(std::string_view tag, std::string_view body, const std::string& client);
+    // handle() for a request that can be answered at once, without waiting
+    // for the database or a lock (ranks and lists from memory, a malformed
+    // body): none when it needs handle().
+    std::optional<Answer> handleNow(std::string_view tag, std::string_view body,
+                                    std::chrono::steady_clock::time_point arrived);
 
     // The reset page's action: a new password for the account of a reset token.
     // False for an unknown, used or expired token or an unusable password.
@@ -57,6 +66,9 @@ public:
 
 private:
     struct Impl;
+    // With `arrived`, none unless the store can answer at once.
+    std::optional<Answer> listAnswer(std::string_view tag, const In& in,
+                                     std::optional<std::chrono::steady_clock::time_point> arrived);
     Config m_config;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Impl> m_impl;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,10 @@ public:
 
 private:
     http::Response authorised(const http::Request& req, std::string_view tag);
+    // On the I/O thread: the answer when it needs no waiting, else none.
+    std::optional<http::Response> authorisedNow(const http::Request& req, std::string_view tag);
+    // The refusal of a request whose authorisation fails (counted), else none.
+    std::optional<http::Response> refused(const http::Request& req);
     bool probe();
     void probeLoop();
 

@@ -4,6 +4,7 @@
 // transaction. Methods throw sql::Error when the database fails.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,12 @@ public:
     // rows with the next better scores than the device's (best first). Read
     // together, in one snapshot.
     virtual ScoreList scoreList(const ListQuery& query) = 0;
+    // scoreList when it can be answered at once, without waiting for the
+    // database or a lock (on an I/O thread); otherwise none.
+    // Fresh as of `arrived`: every write acknowledged before it is in the answer.
+    virtual std::optional<ScoreList> scoreListNow(const ListQuery&, std::chrono::steady_clock::time_point /*arrived*/) {
+        return std::nullopt;
+    }
     // 1 + the number of devices with a strictly better score; none without a score.
     virtual std::optional<int64_t> rank(const std::string& game, const std::string& period,
                                         const std::string& did) = 0;

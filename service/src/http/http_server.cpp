@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
@@ -41,6 +40,7 @@ namespace {
 struct Route {
     Lane lane;
     Handler handler;
+    NowHandler now;
 };
 
 class Connection;
@@ -53,12 +53,27 @@ struct HttpServer::Impl {
         : limits(l),
           errorAnswer(std::move(e)),
           threads(l.ioThreads > 0 ? l.ioThreads : usableCores()),
-          io(threads),
-          acceptor(asio::make_strand(io)),
+          contexts(makeContexts(threads)),
+          io(*contexts.front()),
+          acceptor(io),
           signals(io),
           drainTimer(io),
           workers(l.workers, l.workerQueue, l.workerWait),
-          hashers(l.hashWorkers, l.hashQueue, l.hashWait) {}
+          hashers(l.hashWorkers, l.hashQueue, l.hashWait) {
+        for (auto& c : contexts) busy.push_back(asio::make_work_guard(*c));
+    }
+
+    // One loop per I/O thread, each connection on one of them: no strand, no
+    // lock shared by the threads, and a connection's handlers stay on one core.
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
+        std::vector<std::unique_ptr<asio::io_context>> list;
+        for (int i = 0; i < n; ++i) list.push_back(std::make_unique<asio::io_context>(1));
+        return list;
+    }
+    asio::io_context& nextContext() { return *contexts[nextIndex++ % contexts.size()]; }
+    void stopLoops() {
+        for (auto& c : contexts) c->stop();
+    }
 
     void accept();
     void onAccepted(beast::error_code ec, tcp::socket socket);
@@ -78,7 +93,12 @@ struct HttpServer::Impl {
     Limits limits;
     ErrorAnswer errorAnswer;
     int threads;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& io;  // the first: the listener, signals and the stop
+    size_t nextIndex = 0;  // on the listener's loop only
+    // Each loop runs until the stop has drained the connections; released
+    // (before the loops go) when it has.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
     tcp::acceptor acceptor;
     asio::signal_set signals;
     asio::steady_timer drainTimer;
@@ -98,7 +118,7 @@ void writeHead(std::string& out, const Response& r, bool keepAlive) {
     out.append("HTTP/1.1 ");
     out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%d ", r.status)));
     out.append(reason.data(), reason.size());
-    out.append("\r\nContent-Type: ").append(r.contentType).append("\r\nContent-Length: ");
+    out.append("\r\nContent-Type: ").append(r.contentType.data(), r.contentType.size()).append("\r\nContent-Length: ");
     out.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%zu\r\n", r.body.size())));
     for (const auto& [name, value] : r.headers) out.append(name).append(": ").append(value).append("\r\n");
     out.append(keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
@@ -222,27 +242,56 @@ private:
         m_stream.expires_never();
         auto message = m_parser->release();
         m_parser.reset();
-        auto request = std::make_shared<Request>();
-        request->method = std::string(message.method_string());
+        // The last request's object, once nothing else holds it: its texts keep their room.
+        if (!m_spare || m_spare.use_count() != 1) m_spare = std::make_shared<Request>();
+        const std::shared_ptr<Request> request = m_spare;
+        request->method.assign(message.method_string().data(), message.method_string().size());
         const std::string_view target(message.target().data(), message.target().size());
         const size_t q = target.find('?');
-        request->path = std::string(target.substr(0, q));
-        if (q != std::string_view::npos) request->query = std::string(target.substr(q + 1));
+        request->path.assign(target.substr(0, q));
+        if (q != std::string_view::npos) request->query.assign(target.substr(q + 1));
+        else request->query.clear();
         request->remote = m_remote;
-        for (const auto& f : message)
-            request->headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        size_t fields = 0;
+        for (const auto& f : message) {
+            if (fields == request->headers.size()) request->headers.emplace_back();
+            request->headers[fields].first.assign(f.name_string().data(), f.name_string().size());
+            request->headers[fields].second.assign(f.value().data(), f.value().size());
+            ++fields;
+        }
+        request->headers.resize(fields);
         request->body = std::move(message.body());
+        request->arrived = Clock::now();
         m_keepAlive = message.keep_alive();
         m_request = request;
 
         const auto it = m_server.routes.find({request->method, request->path});
         if (it == m_server.routes.end()) return answer(m_server.errorAnswer(404, "Unknown request"));
         const Route& route = it->second;
+        if (route.now) {
+            // Later in this turn of the loop, after the requests read with
+            // this one: they can share what it looks up.
+            asio::post(m_stream.get_executor(), [self = shared_from_this(), request, route = &route] {
+                std::optional<Response> r;
+                try {
+                    r = route->now(*request);
+                } catch (...) {
+                    // Its lane's handler answers, or fails, properly.
+                }
+                if (r) return self->answer(std::move(*r));
+                self->toLane(*route, request);
+            });
+            return;
+        }
+        toLane(route, request);
+    }
+
+    void toLane(const Route& route, const std::shared_ptr<Request>& request) {
         if (route.lane == Lane::io) return answer(runHandler(route.handler, *request));
         WorkerPool& pool = route.lane == Lane::hash ? m_server.hashers : m_server.workers;
         // The guard keeps run() going while a job is away from the I/O threads.
         auto job = [self = shared_from_this(), request, handler = &route.handler,
-                    work = asio::make_work_guard(m_server.io)](bool run) mutable {
+                    work = asio::make_work_guard(m_stream.get_executor())](bool run) mutable {
             Response r = run ? self->runHandler(*handler, *request)
                              : self->m_server.errorAnswer(503, "The service is busy; try again later");
             asio::post(self->m_stream.get_executor(), [self, r = std::move(r)]() mutable { self->answer(std::move(r)); });
@@ -321,7 +370,7 @@ private:
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
-    std::shared_ptr<Request> m_request;
+    std::shared_ptr<Request> m_request, m_spare;
     std::string m_remote, m_out, m_body;  // m_out: a head, kept for its capacity
     bool m_keepAlive = false, m_idle = false, m_lingering = false;
     Clock::time_point m_bodyStart;
@@ -343,7 +392,7 @@ void HttpServer::Impl::unmarkIdle(Connection& c) {
 }
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io),
+    acceptor.async_accept(nextContext(),
                           [this](beast::error_code ec, tcp::socket s) { onAccepted(ec, std::move(s)); });
 }
 
@@ -404,8 +453,11 @@ void HttpServer::Impl::beginStop() {
 // Until the connections have gone, or the grace is over: then what is still
 // in flight is cut.
 void HttpServer::Impl::drainTick() {
-    if (open == 0) return;
-    if (Clock::now() >= stopDeadline) return io.stop();
+    if (open == 0) {
+        for (auto& b : busy) b.reset();
+        return;
+    }
+    if (Clock::now() >= stopDeadline) return stopLoops();
     drainTimer.expires_after(std::chrono::milliseconds(50));
     drainTimer.async_wait([this](beast::error_code ec) {
         if (!ec) drainTick();
@@ -421,8 +473,8 @@ HttpServer::~HttpServer() {
     m_impl->hashers.stop();
 }
 
-void HttpServer::route(std::string method, std::string path, Lane lane, Handler handler) {
-    m_impl->routes[{std::move(method), std::move(path)}] = Route{lane, std::move(handler)};
+void HttpServer::route(std::string method, std::string path, Lane lane, Handler handler, NowHandler now) {
+    m_impl->routes[{std::move(method), std::move(path)}] = Route{lane, std::move(handler), std::move(now)};
 }
 
 void HttpServer::onAnswer(std::function<void(const Request&, int)> log) { m_impl->log = std::move(log); }
@@ -448,7 +500,8 @@ bool HttpServer::bind(const std::string& host, int port) {
 
 void HttpServer::run() {
     std::vector<std::thread> extra;
-    for (int i = 1; i < m_impl->threads; ++i) extra.emplace_back([this] { m_impl->io.run(); });
+    for (size_t i = 1; i < m_impl->contexts.size(); ++i)
+        extra.emplace_back([this, i] { m_impl->contexts[i]->run(); });
     m_impl->io.run();
     for (auto& t : extra) t.join();
 }

@@ -1,12 +1,14 @@
 // The service's HTTP/1.1 layer on Boost.Beast and Boost.Asio: a fixed pool of
-// I/O threads serves any number of connections, each with deadlines of its
-// own (the head within a few seconds of its first byte, the body at a minimum
-// rate, an idle keep-alive closed after a while). When the open connections
+// I/O threads, each running an event loop of its own, serves any number of
+// connections (each stays on the loop it was accepted onto, with deadlines of
+// its own: the head within a few seconds of its first byte, the body at a
+// minimum rate, an idle keep-alive closed after a while). When the open connections
 // reach the cap, the one idle the longest is closed to make room. The head
 // and the body are parsed with limits that hold for Content-Length and
 // chunked bodies alike, so an oversized body is refused (413) before it is
 // buffered. Handlers that may block run on bounded worker pools, never on an
-// I/O thread; each answer goes out in one write.
+// I/O thread; a route may first try an answer that needs no waiting on the
+// I/O thread itself. Each answer goes out in one write.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http/message.h"
@@ -45,6 +48,9 @@ struct Limits {
 enum class Lane { io, worker, hash };
 
 using Handler = std::function<Response(const Request&)>;
+// Runs on the I/O thread and must not block: the answer, or none when the
+// request needs its lane's handler.
+using NowHandler = std::function<std::optional<Response>(const Request&)>;
 // The answer to a request the transport refuses (a status and a sentence):
 // the service gives it the shape of its other errors.
 using ErrorAnswer = std::function<Response(int status, std::string_view message)>;
@@ -56,7 +62,7 @@ public:
 
     // Before run(). A path answers only the methods routed to it; anything
     // unrouted is the error answer's 404.
-    void route(std::string method, std::string path, Lane lane, Handler handler);
+    void route(std::string method, std::string path, Lane lane, Handler handler, NowHandler now = {});
     // Called once per answer (for the access log).
     void onAnswer(std::function<void(const Request&, int status)> log);
 

@@ -14,7 +14,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::string Request::header(std::string_view name) const {
+std::string_view Request::header(std::string_view name) const {
     for (const auto& [n, v] : headers)
         if (n.size() == name.size() && ::strncasecmp(n.data(), name.data(), n.size()) == 0) return v;
     return {};

@@ -2,6 +2,7 @@
 // no Beast types, so handlers and tests stay free of the transport.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,16 +18,19 @@ struct Request {
     std::string remote;  // the client's address
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When the whole request had been read: what a handler looks up must be
+    // at least this fresh.
+    std::chrono::steady_clock::time_point arrived;
 
     // The first header of that name (any letter case), "" when absent.
-    std::string header(std::string_view name) const;
+    std::string_view header(std::string_view name) const;
     // A query parameter, decoded; `fallback` when absent.
     std::string param(std::string_view name, std::string fallback = {}) const;
 };
 
 struct Response {
     int status = 200;
-    std::string contentType = "application/json";
+    std::string_view contentType = "application/json";  // a literal
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
