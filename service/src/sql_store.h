@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "live_ranks.h"
+#include "write_combiner.h"
 #include "service/sql.h"
 #include "service/store.h"
 
@@ -21,6 +23,9 @@ public:
 
     // The schema version this build writes.
     static int64_t schemaVersion();
+
+    // PostgreSQL's score writes waiting to be sent together (for tests).
+    size_t queuedWrites() { return m_combiner ? m_combiner->waiting() : 0; }
 
     bool healthy() override;
     bool takesWrites() override;
@@ -62,14 +67,18 @@ private:
     std::optional<Account> accountWhere(const char* sql, const std::string& key);
     int64_t loadBoard(const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk);
     LiveRanks::Changes readLog(int64_t cursor);
+    bool recordAlone(const ScoreWrite& write);
+    std::vector<bool> recordBatch(const std::vector<const ScoreWrite*>& writes);
     void trimLog();
 
     std::unique_ptr<sql::Database> m_db;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<sql::Connection>> m_idle;
     bool m_postgres = false;  // where the change log's positions differ
+    std::unique_ptr<WriteCombiner> m_combiner;  // PostgreSQL's score writes
     std::unique_ptr<LiveRanks> m_ranks;
     std::atomic<int64_t> m_nextTrim{0};
+    std::deque<std::pair<int64_t, int64_t>> m_trimMarks;  // PostgreSQL: (time, xmin then), under m_mutex
 };
 
 }  // namespace service
