@@ -30,14 +30,18 @@ bool WriteCombiner::write(const ScoreWrite& w) {
         if (mine.state == State::queued && m_running < m_inFlight) {
             const std::vector<Pending*> batch = take();
             ++m_running;
+            if (m_running < m_inFlight && !m_queue.empty()) m_queue.front()->wake.notify_one();
             lock.unlock();
             run(batch);
             lock.lock();
             --m_running;
-            m_done.notify_all();
+            for (Pending* p : batch)
+                if (p != &mine) p->wake.notify_one();
+            // The freed slot goes to the oldest write still queued.
+            if (!m_queue.empty()) m_queue.front()->wake.notify_one();
             continue;
         }
-        m_done.wait(lock);
+        mine.wake.wait(lock);
     }
     lock.unlock();
     return m_runner.one(w);
@@ -61,7 +65,7 @@ std::vector<WriteCombiner::Pending*> WriteCombiner::take() {
 }
 
 // Runs without the lock; the outcomes are set under it and announced by the
-// caller's notify.
+// caller (each owner is woken alone: no herd of threads per batch).
 void WriteCombiner::run(const std::vector<Pending*>& batch) {
     if (batch.size() == 1) {
         bool recorded = false;

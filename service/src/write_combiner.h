@@ -49,6 +49,7 @@ private:
         State state = State::queued;
         bool recorded = false;
         std::exception_ptr error;  // from a write run alone
+        std::condition_variable wake;  // its owner waits here only
     };
 
     std::vector<Pending*> take();
@@ -57,7 +58,6 @@ private:
     Runner m_runner;
     const size_t m_maxBatch, m_inFlight;
     std::mutex m_mutex;
-    std::condition_variable m_done;
     std::deque<Pending*> m_queue;
     size_t m_running = 0;
 };
