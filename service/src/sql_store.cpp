@@ -52,7 +52,7 @@ constexpr int64_t kPruneBatch = 16;
 // PostgreSQL score writes in one statement at most, and such statements
 // running at once per instance.
 constexpr size_t kMaxBatch = 64;
-constexpr size_t kBatchesInFlight = 2;
+constexpr size_t kBatchesInFlight = 4;
 
 struct Migration {
     int64_t version;
