@@ -49,10 +49,8 @@ constexpr int64_t kLoadChunk = 20000;
 // Ended rate-limit windows deleted with each counted failure: more than one
 // row a failure, so the table never holds many more rows than open windows.
 constexpr int64_t kPruneBatch = 16;
-// PostgreSQL score writes in one statement at most, and such statements
-// running at once per instance.
+// PostgreSQL score writes in one statement at most.
 constexpr size_t kMaxBatch = 64;
-constexpr size_t kBatchesInFlight = 4;
 
 struct Migration {
     int64_t version;
@@ -313,7 +311,7 @@ SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
         m_combiner = std::make_unique<WriteCombiner>(
             WriteCombiner::Runner{.batch = [this](const std::vector<const ScoreWrite*>& w) { return recordBatch(w); },
                                   .one = [this](const ScoreWrite& w) { return recordAlone(w); }},
-            kMaxBatch, kBatchesInFlight);
+            kMaxBatch, kWriteStatementsAtOnce);
     m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
         .load = [this](const std::string& game, const std::string& period, const LiveRanks::Chunk& chunk) {
             return loadBoard(game, period, chunk);

@@ -24,6 +24,8 @@ public:
     // The schema version this build writes.
     static int64_t schemaVersion();
 
+    // Combined PostgreSQL score-write statements running at once, per instance.
+    static constexpr size_t kWriteStatementsAtOnce = 4;
     // PostgreSQL's score writes waiting to be sent together (for tests).
     size_t queuedWrites() { return m_combiner ? m_combiner->waiting() : 0; }
 

@@ -23,21 +23,22 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(m_db.url().empty());
         m_store = std::make_unique<SqlStore>(service::sql::openDatabase(m_db.url()));
-        for (const char* did : {"held1", "held2", "a", "b", "c", "bad"}) m_store->createDevice(did, "gridora", 1);
+        for (size_t i = 0; i < SqlStore::kWriteStatementsAtOnce; ++i) m_held.push_back("held" + std::to_string(i));
+        for (const std::string& did : m_held) m_store->createDevice(did, "gridora", 1);
+        for (const char* did : {"a", "b", "c", "bad"}) m_store->createDevice(did, "gridora", 1);
         m_holder = PQconnectdb(m_db.url().c_str());
     }
     void TearDown() override { PQfinish(m_holder); }
 
     void hold(bool on) {
-        PQclear(PQexec(m_holder, on ? "BEGIN; SELECT did FROM devices WHERE did IN ('held1', 'held2') FOR UPDATE"
-                                    : "COMMIT"));
+        PQclear(PQexec(m_holder, on ? "BEGIN; SELECT did FROM devices WHERE did LIKE 'held%' FOR UPDATE" : "COMMIT"));
     }
     static ScoreWrite write(const std::string& did, double scr, const std::string& name) {
         return ScoreWrite{.game = "gridora", .did = did, .name = name, .city = "c", .cont = "k", .scr = scr,
                           .backup = "YmFja3Vw", .now = 1000, .periods = {"all", "d1"}};
     }
 
-    // Runs `queued` while both writing slots wait on the held devices, so they
+    // Runs `queued` while every writing slot waits on a held device, so they
     // queue and go out together; each write's outcome ("recorded", "not
     // recorded" or "failed").
     std::vector<std::string> runQueued(const std::vector<ScoreWrite>& queued) {
@@ -49,13 +50,17 @@ protected:
                 return "failed";
             }
         };
-        std::vector<std::future<std::string>> held;
-        for (const char* did : {"held1", "held2"}) held.push_back(std::async(std::launch::async, run, write(did, 1, "h")));
+        // One at a time, so that each takes a slot of its own.
         const std::string waiting = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
                                     " AND wait_event_type = 'Lock'";
-        for (int i = 0; i < 500 && m_db.scalar(waiting) != "2"; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(m_db.scalar(waiting), "2");
+        std::vector<std::future<std::string>> held;
+        for (const std::string& did : m_held) {
+            held.push_back(std::async(std::launch::async, run, write(did, 1, "h")));
+            const std::string count = std::to_string(held.size());
+            for (int i = 0; i < 500 && m_db.scalar(waiting) != count; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(m_db.scalar(waiting), count);
+        }
         std::vector<std::future<std::string>> futures;
         for (const ScoreWrite& w : queued) futures.push_back(std::async(std::launch::async, run, w));
         for (int i = 0; i < 500 && m_store->queuedWrites() != queued.size(); ++i)
@@ -71,6 +76,7 @@ protected:
     pgtest::ScratchDb m_db;
     std::unique_ptr<SqlStore> m_store;
     PGconn* m_holder = nullptr;
+    std::vector<std::string> m_held;  // one device per writing slot
 };
 
 TEST_F(ScoreBatch, TextsOfAnyShapeArriveAsSentInOneTransaction) {
