@@ -25,10 +25,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
 #include <thread>
 
 #include "live_ranks.h"
 #include "periods.h"
+#include "write_combiner.h"
 
 namespace service {
 namespace {
@@ -44,6 +47,8 @@ constexpr int64_t kTrimEverySeconds = 30;
 // Ended rate-limit windows deleted with each counted failure: more than one
 // row a failure, so the table never holds many more rows than open windows.
 constexpr int64_t kPruneBatch = 16;
+// PostgreSQL score writes in one statement at most.
+constexpr size_t kMaxBatch = 64;
 
 struct Migration {
     int64_t version;
@@ -116,6 +121,25 @@ const std::vector<Migration>& migrations() {
              " city TEXT NOT NULL, cont TEXT NOT NULL, public_id TEXT NOT NULL, logged BIGINT NOT NULL)",
              "CREATE INDEX score_log_by_writer ON score_log (writer)",
              "CREATE INDEX score_log_by_age ON score_log (logged)",
+         }},
+        {5,
+         {
+             // A backup changes no indexed column any more: an update can stay
+             // on its page. An account has a few devices to sort.
+             "DROP INDEX devices_by_account",
+             "CREATE INDEX devices_by_account ON devices (pid, game)",
+         },
+         {},
+         {
+             // Every write appended to these indexes' last pages, where the
+             // writers queued: the reader needs the writer's, the trim goes by
+             // transaction ids, and the sequence alone keeps ids unique.
+             "ALTER TABLE score_log DROP CONSTRAINT score_log_pkey",
+             "DROP INDEX score_log_by_age",
+             // Room on each page for a row's next version (set for pages
+             // written from now on).
+             "ALTER TABLE devices SET (fillfactor = 80)",
+             "ALTER TABLE best SET (fillfactor = 80)",
          }},
     };
     return list;
@@ -204,6 +228,57 @@ const std::string& pgScoreWrite(size_t periods, bool backup) {
     return byCount[periods][backup ? 1 : 0];
 }
 
+// Many score writes as one statement on PostgreSQL, each value an array of
+// one element per write ($9 and $10 pair each write's number, from 1, with
+// each of its periods): the same three steps as pgScoreWrite. Returns the
+// numbers of the writes whose device exists. $8 is the wall clock.
+constexpr const char* kPgScoreBatch =
+    "WITH w AS (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[],"
+    " $6::double precision[], $7::bigint[], $11::text[]) WITH ORDINALITY"
+    " AS w(name, city, cont, did, game, scr, at, backup, n)),"
+    " d AS (UPDATE devices SET name = w.name, city = w.city, cont = w.cont, ver = devices.ver + 1,"
+    " backup = COALESCE(w.backup, devices.backup),"
+    " backup_at = CASE WHEN w.backup IS NULL THEN devices.backup_at ELSE w.at END"
+    " FROM w WHERE devices.did = w.did AND devices.game = w.game RETURNING w.n, devices.ver, devices.pid),"
+    " l AS (INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
+    " SELECT w.game, w.did, d.ver, w.scr, w.at, w.name, w.city, w.cont,"
+    " COALESCE((SELECT a.public_id FROM accounts a WHERE a.pid = d.pid), ''), $8::bigint"
+    " FROM d JOIN w ON w.n = d.n ORDER BY w.n RETURNING id, did),"
+    " b AS (INSERT INTO best (game, period, did, scr, at, seq)"
+    " SELECT w.game, p.period, w.did, w.scr, w.at, l.id FROM l JOIN w ON w.did = l.did"
+    " JOIN unnest($9::bigint[], $10::text[]) AS p(n, period) ON p.n = w.n"
+    " ON CONFLICT (game, period, did) DO UPDATE SET scr = excluded.scr, at = excluded.at,"
+    " seq = excluded.seq WHERE excluded.scr > best.scr)"
+    " SELECT n FROM d";
+
+// An array parameter in PostgreSQL's text form; nullopt is NULL.
+class PgArray {
+public:
+    void add(const std::optional<std::string>& value) {
+        m_text += m_text.size() > 1 ? "," : "";
+        if (!value) {
+            m_text += "NULL";
+            return;
+        }
+        m_text += '"';
+        for (char ch : *value) {
+            if (ch == '"' || ch == '\\') m_text += '\\';
+            m_text += ch;
+        }
+        m_text += '"';
+    }
+    void add(int64_t n) { m_text += (m_text.size() > 1 ? "," : "") + std::to_string(n); }
+    void add(double d) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", d);
+        m_text += (m_text.size() > 1 ? "," : "") + std::string(buffer);
+    }
+    Value value() const { return m_text + "}"; }
+
+private:
+    std::string m_text = "{";
+};
+
 constexpr const char* kLogInsert =
     "INSERT INTO score_log (game, did, ver, scr, at, name, city, cont, public_id, logged)"
     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id";
@@ -234,6 +309,11 @@ SqlStore::SqlStore(std::unique_ptr<sql::Database> db)
         m_watch = m_db->connect();
         m_watch->exec("PRAGMA busy_timeout = 0", {});
     }
+    if (m_postgres)
+        m_combiner = std::make_unique<WriteCombiner>(
+            WriteCombiner::Runner{.batch = [this](const std::vector<const ScoreWrite*>& w) { return recordBatch(w); },
+                                  .one = [this](const ScoreWrite& w) { return recordAlone(w); }},
+            kMaxBatch, kWriteStatementsAtOnce);
     m_ranks = std::make_unique<LiveRanks>(LiveRanks::Source{
         .load = [this](const std::string& game, const std::string& period, RankMemory::Load& load) {
             return loadBoard(game, period, load);
@@ -317,9 +397,17 @@ void SqlStore::createDevice(const std::string& did, const std::string& game, int
     });
 }
 
+// On PostgreSQL through the combiner: one statement for many writes when
+// they arrive together, the single statement otherwise.
+bool SqlStore::recordScore(const ScoreWrite& w) {
+    const bool recorded = m_combiner ? m_combiner->write(w) : recordAlone(w);
+    if (recorded) trimLog();
+    return recorded;
+}
+
 // SQLite: three statements in one transaction, the device row (its version,
 // its account), the log entry, and the best scores of every period at once.
-bool SqlStore::recordScore(const ScoreWrite& w) {
+bool SqlStore::recordAlone(const ScoreWrite& w) {
     Lease c(*this);
     if (m_postgres) {
         std::vector<Value> params{w.name, w.city, w.cont, w.did, w.game, w.scr, w.now, wallClock()};
@@ -327,16 +415,14 @@ bool SqlStore::recordScore(const ScoreWrite& w) {
         for (const std::string& period : w.periods) params.emplace_back(period);
         for (int attempt = 1;; ++attempt) {
             try {
-                const bool recorded = !c->exec(pgScoreWrite(w.periods.size(), w.backup.has_value()), params).empty();
-                if (recorded) trimLog();
-                return recorded;
+                return !c->exec(pgScoreWrite(w.periods.size(), w.backup.has_value()), params).empty();
             } catch (const sql::Error& e) {
                 if (!e.busy() || attempt >= kRetries) throw;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt));
             }
         }
     }
-    const bool recorded = inTransaction(*c, [&](Connection& tx) {
+    return inTransaction(*c, [&](Connection& tx) {
         const auto found =
             w.backup ? tx.exec("UPDATE devices SET name = $1, city = $2, cont = $3, backup = $4, backup_at = $5,"
                                " ver = ver + 1 WHERE did = $6 AND game = $7 RETURNING ver,"
@@ -355,7 +441,41 @@ bool SqlStore::recordScore(const ScoreWrite& w) {
         tx.exec(bestUpsert(w.periods.size()), params);
         return true;
     });
-    if (recorded) trimLog();
+}
+
+// One statement, no retry of its own: the combiner runs the writes of a
+// failed batch again one by one. Sorted by device, so that two instances'
+// batches lock device rows in one order and do not deadlock.
+std::vector<bool> SqlStore::recordBatch(const std::vector<const ScoreWrite*>& writes) {
+    std::vector<size_t> order(writes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return writes[a]->did < writes[b]->did; });
+    PgArray names, cities, conts, dids, games, scores, times, backups, periodOf, periods;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const ScoreWrite& w = *writes[order[k]];
+        names.add(w.name);
+        cities.add(w.city);
+        conts.add(w.cont);
+        dids.add(w.did);
+        games.add(w.game);
+        scores.add(w.scr);
+        times.add(w.now);
+        backups.add(w.backup);
+        for (const std::string& period : w.periods) {
+            periodOf.add(static_cast<int64_t>(k + 1));
+            periods.add(period);
+        }
+    }
+    Lease c(*this);
+    const auto rows = c->exec(kPgScoreBatch, {names.value(), cities.value(), conts.value(), dids.value(),
+                                              games.value(), scores.value(), times.value(), wallClock(),
+                                              periodOf.value(), periods.value(), backups.value()});
+    std::vector<bool> recorded(writes.size(), false);
+    for (const sql::Row& r : rows) {
+        const int64_t n = r.integer(0);
+        if (n < 1 || n > static_cast<int64_t>(order.size())) throw sql::Error("a batch answered an unknown write");
+        recorded[order[static_cast<size_t>(n - 1)]] = true;
+    }
     return recorded;
 }
 
@@ -619,21 +739,40 @@ LiveRanks::Changes SqlStore::readLog(int64_t cursor) {
 
 // By age, from time to time, in a transaction of its own after the write
 // that triggered it has committed. The mark tells an instance whose cursor
-// the trim passed that it missed entries.
+// the trim passed that it missed entries. SQLite goes by the time logged;
+// PostgreSQL by transaction ids this instance noted at each trim: every
+// transaction below a snapshot's xmin had ended when the snapshot was
+// taken, so a mark older than the keeping time bounds entries at least that
+// old (the log keeps no index on its time).
 void SqlStore::trimLog() {
     const int64_t now = wallClock();
     int64_t due = m_nextTrim.load();
     if (now < due || !m_nextTrim.compare_exchange_strong(due, now + kTrimEverySeconds)) return;
-    const char* position = m_postgres ? "writer" : "id";
     try {
         Lease c(*this);
+        if (m_postgres) {
+            const int64_t xmin = c->exec("SELECT pg_snapshot_xmin(pg_current_snapshot())::text::bigint", {})[0].integer(0);
+            int64_t below = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                m_trimMarks.emplace_back(now, xmin);
+                while (!m_trimMarks.empty() && m_trimMarks.front().first <= now - kLogKeepSeconds) {
+                    below = m_trimMarks.front().second;
+                    m_trimMarks.pop_front();
+                }
+            }
+            if (below == 0) return;
+            inTransaction(*c, [&](Connection& tx) {
+                tx.exec("DELETE FROM score_log WHERE writer < $1", {below});
+                tx.exec("UPDATE score_log_trim SET upto = $1 WHERE id = 1 AND upto < $1", {below - 1});
+            });
+            return;
+        }
         inTransaction(*c, [&](Connection& tx) {
-            const auto top = tx.exec(std::string("SELECT MAX(") + position + ") FROM score_log WHERE logged < $1",
-                                     {now - kLogKeepSeconds});
+            const auto top = tx.exec("SELECT MAX(id) FROM score_log WHERE logged < $1", {now - kLogKeepSeconds});
             if (top.empty() || top[0].isNull(0)) return;
             const int64_t upto = top[0].integer(0);
-            tx.exec(std::string("DELETE FROM score_log WHERE logged < $1 AND ") + position + " <= $2",
-                    {now - kLogKeepSeconds, upto});
+            tx.exec("DELETE FROM score_log WHERE logged < $1 AND id <= $2", {now - kLogKeepSeconds, upto});
             tx.exec("UPDATE score_log_trim SET upto = $1 WHERE id = 1 AND upto < $1", {upto});
         });
     } catch (const sql::Error&) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "live_ranks.h"
+#include "write_combiner.h"
 #include "service/sql.h"
 #include "service/store.h"
 
@@ -21,6 +23,11 @@ public:
 
     // The schema version this build writes.
     static int64_t schemaVersion();
+
+    // Combined PostgreSQL score-write statements running at once, per instance.
+    static constexpr size_t kWriteStatementsAtOnce = 4;
+    // PostgreSQL's score writes waiting to be sent together (for tests).
+    size_t queuedWrites() { return m_combiner ? m_combiner->waiting() : 0; }
 
     bool healthy() override;
     bool takesWrites() override;
@@ -69,6 +76,8 @@ private:
                                  int64_t position);
     LiveRanks::Changes readLog(int64_t cursor);
     std::optional<int64_t> dataVersion();
+    bool recordAlone(const ScoreWrite& write);
+    std::vector<bool> recordBatch(const std::vector<const ScoreWrite*>& writes);
     void trimLog();
 
     std::unique_ptr<sql::Database> m_db;
@@ -79,8 +88,10 @@ private:
     // committed since (data_version), never waiting for a lock.
     std::mutex m_watchMutex;
     std::unique_ptr<sql::Connection> m_watch;
+    std::unique_ptr<WriteCombiner> m_combiner;  // PostgreSQL's score writes
     std::unique_ptr<LiveRanks> m_ranks;
     std::atomic<int64_t> m_nextTrim{0};
+    std::deque<std::pair<int64_t, int64_t>> m_trimMarks;  // PostgreSQL: (time, xmin then), under m_mutex
 };
 
 }  // namespace service
