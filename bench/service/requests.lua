@@ -35,13 +35,23 @@ request = function()
     '{"game":"gridora","report":"all","did":"' .. did .. '","count":10,"asc":0,"cat":1}')
 end
 
-local failed = 0
+-- Each wrk thread runs this script in a Lua state of its own, and done() in
+-- yet another: the failures are a global of each thread's state, summed
+-- through the thread objects setup() kept.
+local threads = {}
+setup = function(thread) threads[#threads + 1] = thread end
+
+failed = 0
 response = function(status, headers, body)
   if status ~= 200 or not body:find('"status":"success"', 1, true) then failed = failed + 1 end
 end
 
 done = function(summary, latency, requests)
-  io.write(string.format("result: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %d requests, %d socket errors\n",
+  local failures = 0
+  for _, thread in ipairs(threads) do failures = failures + (thread:get("failed") or 0) end
+  io.write(string.format("result: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %d requests, %d socket errors, " ..
+    "%d failed answers\n",
     summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000,
-    summary.requests, summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout))
+    summary.requests, summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout,
+    failures))
 end
