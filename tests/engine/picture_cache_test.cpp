@@ -15,7 +15,17 @@ using namespace render_test;
 
 namespace {
 
-using PictureCacheTest = RenderFixture;
+class PictureCacheTest : public RenderFixture {
+protected:
+    // The colour a texture shows, drawn as a sprite filling the screen's middle.
+    std::optional<engine::Color4> colourShown(const engine::RefPtr<engine::Texture>& texture) {
+        auto sprite = engine::Sprite::createWithTexture(texture);
+        sprite->setPosition(400, 640);
+        sprite->setScale(10.f);
+        scene().addChild(sprite);
+        return director().readPixel({400, 640});
+    }
+};
 
 TEST_F(PictureCacheTest, APurgedPictureComesBackWithoutDecoding) {
     writeSolid("a.png", 8, 4, kRed);
@@ -28,11 +38,7 @@ TEST_F(PictureCacheTest, APurgedPictureComesBackWithoutDecoding) {
     ASSERT_FALSE(cache.contains("a.png"));
     // The file changes on disk: a texture made again shows what was decoded before.
     writeSolid("a.png", 8, 4, kBlue);
-    auto sprite = engine::Sprite::createWithTexture(cache.get("a.png"));
-    sprite->setPosition(400, 640);
-    sprite->setScale(10.f);
-    scene().addChild(sprite);
-    const auto pixel = director().readPixel({400, 640});
+    const auto pixel = colourShown(cache.get("a.png"));
     ASSERT_TRUE(pixel);
     EXPECT_TRUE(sameColor(*pixel, kRed));
 }
@@ -106,11 +112,7 @@ TEST_F(PictureCacheTest, AFileFoundEarlierInTheSearchWinsOverTheOnePrefetched) {
     for (const auto& [file, colour] : {std::pair{"bg.png", kBlue}, std::pair{"spin.png", kGreen}}) {
         SCOPED_TRACE(file);
         scene().removeAllChildren();
-        auto sprite = engine::Sprite::createWithTexture(director().textures().get(file));
-        sprite->setPosition(400, 640);
-        sprite->setScale(10.f);
-        scene().addChild(sprite);
-        const auto pixel = director().readPixel({400, 640});
+        const auto pixel = colourShown(director().textures().get(file));
         ASSERT_TRUE(pixel);
         EXPECT_TRUE(sameColor(*pixel, colour));
     }

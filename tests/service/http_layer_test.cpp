@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raw_http.h"
+#include "scratch_folder.h"
 #include "service_process.h"
 
 namespace service::testing {
@@ -32,20 +33,9 @@ std::string chunked(const std::string& body) {
     return out + "0\r\n\r\n";
 }
 
-struct Folder {
-    Folder() : path(std::filesystem::temp_directory_path() / ("gridora-http-" + randomHex(6))) {
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
 TEST(HttpLayer, BadFramingAndHostileBodiesGetCleanErrorsAndTheProcessStays) {
-    Folder folder;
-    Process service(folder.path, (folder.path / "service.db").string());
+    ScratchFolder folder("gridora-http-");
+    Process service(folder.path, folder.db());
     ASSERT_GT(service.port, 0);
     const std::string game = R"({"game":"gridora"})";
     const struct {
@@ -101,8 +91,8 @@ TEST(HttpLayer, BadFramingAndHostileBodiesGetCleanErrorsAndTheProcessStays) {
 // thread: the normal client gets every answer meanwhile, and the service
 // closes the tricklers once their head is overdue (5 s).
 TEST(HttpLayer, IdleAndTricklingConnectionsDoNotStopANormalClient) {
-    Folder folder;
-    Process service(folder.path, (folder.path / "service.db").string());
+    ScratchFolder folder("gridora-http-");
+    Process service(folder.path, folder.db());
     ASSERT_GT(service.port, 0);
     constexpr int kIdle = 2000, kTrickling = 200;
     std::vector<int> idle, trickling;
@@ -155,8 +145,8 @@ TEST(HttpLayer, IdleAndTricklingConnectionsDoNotStopANormalClient) {
 // SIGTERM stops new connections at once, while a request already on its way
 // is still answered; then the process exits by itself, with status 0.
 TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
-    Folder folder;
-    Process service(folder.path, (folder.path / "service.db").string());
+    ScratchFolder folder("gridora-http-");
+    Process service(folder.path, folder.db());
     ASSERT_GT(service.port, 0);
     const int fd = connectTo(service.port);
     ASSERT_GE(fd, 0);
@@ -182,8 +172,8 @@ TEST(HttpLayer, SigtermLetsTheRequestInFlightFinish) {
 // behind it, and /healthz says so instead of repeating the last good result;
 // once the lock goes, it is healthy again.
 TEST(HttpLayer, HealthzReportsADatabaseThatDoesNotAnswer) {
-    Folder folder;
-    const std::string db = (folder.path / "service.db").string();
+    ScratchFolder folder("gridora-http-");
+    const std::string db = folder.db();
     Process service(folder.path, db);
     ASSERT_GT(service.port, 0);
     const std::string probe = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -208,8 +198,8 @@ TEST(HttpLayer, HealthzReportsADatabaseThatDoesNotAnswer) {
 // request queued behind it gets its 503 when its wait (2 s) is up, not when
 // the lock goes.
 TEST(HttpLayer, AQueuedRequestIsRefusedOnTimeWhileTheWorkersAreStuck) {
-    Folder folder;
-    const std::string db = (folder.path / "service.db").string();
+    ScratchFolder folder("gridora-http-");
+    const std::string db = folder.db();
     Process service(folder.path, db, "hash_workers = 1\n");
     ASSERT_GT(service.port, 0);
     sqlite3* other = nullptr;
@@ -248,8 +238,8 @@ TEST(HttpLayer, ListensOnTheIpv6Loopback) {
     const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     if (probe >= 0) ::close(probe);
     if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
-    Folder folder;
-    Process service(folder.path, (folder.path / "service.db").string(), {}, "[::1]:0");
+    ScratchFolder folder("gridora-http-");
+    Process service(folder.path, folder.db(), {}, "[::1]:0");
     ASSERT_GT(service.port, 0);
     httplib::Client client("::1", service.port);
     const auto res = client.Get("/healthz");

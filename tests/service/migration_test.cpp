@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "crypto.h"
+#include "scratch_folder.h"
 #include "service/sql.h"
 #include "service/store.h"
 #include "sql_store.h"
@@ -17,12 +18,8 @@ namespace {
 
 class Migration : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    std::filesystem::path m_folder = std::filesystem::temp_directory_path() / ("gridora-migration-" + randomHex(6));
-    std::string m_db = (std::filesystem::create_directories(m_folder), (m_folder / "service.db").string());
+    testing::ScratchFolder m_folder{"gridora-migration-"};
+    std::string m_db = m_folder.db();
 };
 
 TEST_F(Migration, CreatesTheSchemaOnceAndKeepsItsData) {

@@ -12,6 +12,7 @@
 
 #include "crypto.h"
 #include "periods.h"
+#include "scratch_folder.h"
 #include "service/sql.h"
 #include "service/store.h"
 
@@ -20,12 +21,8 @@ namespace {
 
 class SqliteStore : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    std::filesystem::path m_folder = std::filesystem::temp_directory_path() / ("gridora-sqlite-" + randomHex(6));
-    std::string m_db = (std::filesystem::create_directories(m_folder), (m_folder / "service.db").string());
+    testing::ScratchFolder m_folder{"gridora-sqlite-"};
+    std::string m_db = m_folder.db();
 };
 
 TEST_F(SqliteStore, QueuedWritesCommitOrFailEachOnItsOwn) {
