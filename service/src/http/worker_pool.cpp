@@ -13,13 +13,21 @@ WorkerPool::WorkerPool(int threads, size_t maxQueue, std::chrono::milliseconds m
 WorkerPool::~WorkerPool() { stop(); }
 
 bool WorkerPool::submit(Job job) {
+    bool wakeExpirer = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping || m_queue.size() >= m_maxQueue) return false;
         m_queue.push_back({std::move(job), std::chrono::steady_clock::now()});
+        // A job an idle worker will take cannot go late; waking the expirer
+        // for every request would cost a thread switch each. It needs a nudge
+        // only when it sleeps without a deadline and this job may have to wait.
+        if (m_expirerParked && m_queue.size() > m_waiting) {
+            m_expirerParked = false;
+            wakeExpirer = true;
+        }
     }
     m_ready.notify_one();
-    m_queued.notify_one();
+    if (wakeExpirer) m_queued.notify_one();
     return true;
 }
 
@@ -42,7 +50,9 @@ void WorkerPool::work() {
         Item item;
         {
             std::unique_lock lock(m_mutex);
+            ++m_waiting;
             m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_waiting;
             if (m_queue.empty()) return;
             item = std::move(m_queue.front());
             m_queue.pop_front();
@@ -66,8 +76,10 @@ void WorkerPool::expireLate() {
             lock.unlock();
             for (auto& job : late) job(false);
             lock.lock();
-        } else if (m_queue.empty()) {
-            m_queued.wait(lock);
+        } else if (m_queue.empty() || m_queue.size() <= m_waiting) {
+            // Parked: submit() wakes it once a job may have to wait.
+            m_expirerParked = true;
+            m_queued.wait(lock, [this] { return m_stopping || !m_expirerParked; });
         } else {
             m_queued.wait_until(lock, m_queue.front().queued + m_maxWait + std::chrono::milliseconds(1));
         }

@@ -45,6 +45,8 @@ private:
     std::condition_variable m_ready, m_queued;
     std::deque<Item> m_queue;
     bool m_stopping = false;
+    size_t m_waiting = 0;         // workers blocked for a job
+    bool m_expirerParked = false;  // expirer asleep with no deadline
     std::vector<std::thread> m_threads;
     std::thread m_expirer;
 };
