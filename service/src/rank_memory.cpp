@@ -95,9 +95,9 @@ std::string_view takeText(std::string_view& rest) {
 
 }  // namespace
 
-void RankMemory::describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
+bool RankMemory::describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
                           std::string_view cont, std::string_view publicId) {
-    if (ver <= device.ver) return;
+    if (ver <= device.ver) return false;
     device.ver = ver;
     std::string shown;
     shown.reserve(3 * sizeof(uint32_t) + name.size() + city.size() + cont.size() + publicId.size());
@@ -106,7 +106,9 @@ void RankMemory::describe(Device& device, int64_t ver, std::string_view name, st
         shown += text;
     }
     shown += publicId;
-    if (shown != device.shown) device.shown = std::move(shown);
+    if (shown == device.shown) return false;
+    device.shown = std::move(shown);
+    return true;
 }
 
 RankMemory::Shown RankMemory::unpack(const std::string& shown) {
@@ -140,6 +142,7 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
         load.finish();
         Game& game = m_games.emplace(gameKey, std::move(*load.m_game)).first->second;
         game.boards.emplace(period, std::move(*load.m_board));
+        game.changed = ++m_clock;
         ++m_boards;
         return;
     }
@@ -162,6 +165,7 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
     board.offerAll(std::move(load.m_scores));
     const auto [it, added] = game.boards.insert_or_assign(period, std::move(board));
     if (added) ++m_boards;
+    game.changed = ++m_clock;
 }
 
 void RankMemory::install(const std::string& game, const std::string& period, std::vector<BoardRow> rows) {
@@ -174,17 +178,19 @@ void RankMemory::apply(const LogEntry& e) {
     const auto g = m_games.find(e.game);
     if (g == m_games.end()) return;
     Game& game = g->second;
+    bool changed = false;
     if (e.scr) {
         for (const std::string& period : periodsAt(e.at)) {
             const auto b = game.boards.find(period);
-            if (b != game.boards.end()) b->second.offer(member(game, e.did), *e.scr, e.order);
+            if (b != game.boards.end()) changed |= b->second.offer(member(game, e.did), *e.scr, e.order);
         }
     }
     // Details matter only for devices some loaded board holds; a board loaded
     // later reads them from the device row.
     const RankIndex::Member known = game.find(e.did);
     if (known != MemberIndex::kNone && e.ver > game.devices[known].ver)
-        describe(game.devices[known], e.ver, e.name, e.city, e.cont, e.publicId);
+        changed |= describe(game.devices[known], e.ver, e.name, e.city, e.cont, e.publicId);
+    if (changed) game.changed = ++m_clock;
 }
 
 void RankMemory::clear() {
@@ -206,9 +212,14 @@ ScoreList RankMemory::list(const ListQuery& q) const {
     const RankIndex* b = board(q.game, q.period, &game);
     ScoreList list;
     if (!b) return list;
+    list.version = game->changed;
     const RankIndex::Member m = game->find(q.did);
     if (m != MemberIndex::kNone) list.rank = b->rank(m);
     if (q.count <= 0) return list;
+    if (q.rowsAt == game->changed) {
+        list.rowsAsHeld = true;
+        return list;
+    }
     const size_t count = static_cast<size_t>(q.count);
     // A device this instance has never seen has no score: it stands below everyone.
     constexpr RankIndex::Member kNobody = UINT32_MAX;

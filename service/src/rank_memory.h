@@ -122,19 +122,24 @@ private:
         std::vector<Device> devices;
         Texts dids;
         std::map<std::string, RankIndex> boards;  // by period key
+        uint64_t changed = 0;  // the memory's clock at its last change that a list could show
 
         RankIndex::Member find(std::string_view did) const {
             return members.find(did, [this](uint32_t m) { return devices[m].did; });
         }
     };
     static RankIndex::Member member(Game& game, std::string_view did);
-    static void describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
+    // True when the shown details changed.
+    static bool describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
                          std::string_view cont, std::string_view publicId);
     void dropOlder(Game& game, const std::string& period);
     const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
 
     std::unordered_map<std::string, Game> m_games;
     size_t m_boards = 0;
+    // Ticks at every change of a game; never goes back, not even at clear(),
+    // so a list's version is never that of another state.
+    uint64_t m_clock = 0;
 };
 
 template <typename F>

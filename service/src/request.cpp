@@ -209,21 +209,25 @@ void writeRows(Out& out, const std::vector<ScoreRow>& rows) {
     w.RawValue(json.data(), json.size(), rapidjson::kArrayType);
 }
 
+std::string rowsText(const std::vector<ScoreRow>& rows) {
+    std::string json;
+    json.reserve(2 + 112 * rows.size());
+    appendRows(json, rows);
+    return json;
+}
+
 // The rows are the bulk of a long list: the answer is written straight into
 // its text, not through a writer that copies it a character at a time.
-std::string listBody(std::optional<int64_t> rank, const std::vector<ScoreRow>* rows) {
+std::string listBody(std::optional<int64_t> rank, std::optional<std::string_view> rows) {
     std::string json;
-    json.reserve(64 + (rows ? 112 * rows->size() : 0));
+    json.reserve(64 + (rows ? rows->size() : 0));
     json.append(R"({"status":"success","rank":")");
     if (rank) {
         char digits[24];
         json.append(digits, std::to_chars(digits, digits + sizeof digits, *rank).ptr);
     }
     json += '"';
-    if (rows) {
-        json.append(R"(,"list":)");
-        appendRows(json, *rows);
-    }
+    if (rows) json.append(R"(,"list":)").append(*rows);
     json += '}';
     return json;
 }

@@ -178,8 +178,10 @@ std::string id(const In& in, const char* name);
 std::string formatScore(double scr);
 // "list": rows with "name", "city", "cont", "scr" (text) and "pid" (the public id).
 void writeRows(Out& out, const std::vector<ScoreRow>& rows);
-// A list's answer: "rank" (empty without one) and, given rows, "list".
-std::string listBody(std::optional<int64_t> rank, const std::vector<ScoreRow>* rows);
+// The rows as the text of a "list" member: [{"name":…},…].
+std::string rowsText(const std::vector<ScoreRow>& rows);
+// A list's answer: "rank" (empty without one) and, given rows (rowsText), "list".
+std::string listBody(std::optional<int64_t> rank, std::optional<std::string_view> rows);
 bool plausibleEmail(std::string_view e);
 
 }  // namespace service

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "crypto.h"
+#include "list_cache.h"
 #include "log.h"
 #include "outbox.h"
 #include "periods.h"
@@ -60,6 +61,7 @@ struct Rules::Impl {
     // count, so a stranger's failures never key on a name alone.
     RateLimit loginByAddress, loginByUserAddress, loginByUser, resetByAddress, resetByEmail, devicesByAddress,
         accountsByAddress, profilesByAddress;
+    ListCache lists;
 
     Impl(const Config& c, Store& store)
         : cipher(c.key1, c.key2),
@@ -360,11 +362,22 @@ std::optional<Answer> Rules::listAnswer(std::string_view tag, const In& in,
         query.ascending = in.whole("asc", 0, 1, 0) == 1;
         query.ahead = in.whole("cat", 1, 2, 1) == 2;
     }
+    ListCache& cache = m_impl->lists;
+    ListCache::Rows held;
+    if (rows && ListCache::keeps(query)) {
+        held = cache.find(query);
+        query.rowsAt = held.version;
+    }
     std::optional<ScoreList> list;
     if (arrived) list = m_store->scoreListNow(query, *arrived);
     else list = m_store->scoreList(query);
     if (!list) return std::nullopt;
-    return Answer{200, listBody(list->rank, rows ? &list->rows : nullptr)};
+    if (!rows) return Answer{200, listBody(list->rank, std::nullopt)};
+    if (list->rowsAsHeld) return Answer{200, listBody(list->rank, *held.json)};
+    auto text = std::make_shared<const std::string>(rowsText(list->rows));
+    Answer answer{200, listBody(list->rank, *text)};
+    cache.keep(query, list->version, std::move(text));
+    return answer;
 }
 
 bool Rules::resetPassword(const std::string& token, const std::string& newPassword) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "periods.h"
+#include "request.h"
 #include "service_fixture.h"
 
 namespace service::testing {
@@ -113,6 +115,72 @@ TEST(Lists, AScoreAnotherInstanceAcknowledgedIsInTheNextAnswer) {
                       .text("rank"),
                   std::to_string(round + 1));
     }
+}
+
+// A list asked again is answered from the rows kept since the last time,
+// while nothing changed. Whatever changed in between (a score, a name, a
+// public id, another instance's write, the end of a day and a week) must be
+// in the next answer of every period, count and order, as the memory of an
+// instance that just started holds it.
+TEST(Lists, AListAskedAgainShowsWhatChangedSinceTheLastTime) {
+    TestService s;
+    const int64_t sunday = 1798415990;  // 2026-12-27 23:59:50 UTC: a day and a week about to end
+    std::vector<std::string> d;
+    // The week before, the day before, today: each period holds other rows.
+    for (const int64_t at : {sunday - 7 * 86400, sunday - 86400, sunday, sunday}) {
+        s.clock = at;
+        d.push_back(s.newDevice());
+        ASSERT_TRUE(s.score(d.back(), 10.0 * static_cast<double>(d.size()), "p" + std::to_string(d.size())).ok());
+    }
+    Rules other(s.rules->config(), openStore(s.dbUrl));
+    const std::string pid = s.newAccount(s.unique("cached"), "pw", s.unique("cached") + "@example.com");
+    const std::string posted = R"({"game":")" + s.game + R"(","did":")" + d[2] +
+                               R"(","name":"there","city":"c","cont":"k","scr":55})";
+    const std::string linked = R"({"game":")" + s.game + R"(","did":")" + d[1] + R"(","pid":")" + pid + R"("})";
+    std::string late;
+    const struct {
+        const char* change;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a better score", [&] { return s.score(d[0], 45, "p1").ok(); }},
+        {"a lower score, which changes nothing", [&] { return s.score(d[3], 1, "p4").ok(); }},
+        {"a new name with a lower score", [&] { return s.score(d[3], 2, "renamed").ok(); }},
+        {"a score level with another", [&] { return s.score(d[1], 40, "p2").ok(); }},
+        {"a score through another instance", [&] { return other.handle("postscore", posted, "127.0.0.1").status == 200; }},
+        {"a device linked to an account", [&] { return s.post("/Score.svc/Rest/activate", linked).ok(); }},
+        {"the day and the week end", [&] { return (s.clock += 10) > 0; }},
+        {"the new day's first score", [&] { return s.score(late = s.newDevice(), 5, "late").ok(); }},
+    };
+    struct Ask {
+        const char* report;
+        int count, asc, cat;
+    };
+    std::vector<Ask> asks;
+    for (const char* report : {"all", "daily", "weekly"})
+        for (const Ask a : {Ask{report, 3, 0, 1}, {report, 10, 0, 1}, {report, 3, 1, 1}, {report, 2, 0, 2}})
+            asks.push_back(a);
+    auto body = [&](const Ask& a) {
+        return R"({"game":")" + s.game + R"(","report":")" + a.report + R"(","did":")" + d[1] + R"(","count":)" +
+               std::to_string(a.count) + R"(,"asc":)" + std::to_string(a.asc) + R"(,"cat":)" + std::to_string(a.cat) +
+               "}";
+    };
+    for (const auto& c : cases) {
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Ask& a : asks) ASSERT_TRUE(s.post("/Score.svc/Rest/topscores", body(a)).ok());
+        ASSERT_TRUE(c.make()) << c.change;
+        const auto started = openStore(s.dbUrl);
+        for (const Ask& a : asks) {
+            const ScoreList plain = started->scoreList({.game = s.game,
+                                                        .period = *periodFor(a.report, s.clock),
+                                                        .did = d[1],
+                                                        .count = a.count,
+                                                        .ascending = a.asc == 1,
+                                                        .ahead = a.cat == 2});
+            EXPECT_EQ(s.post("/Score.svc/Rest/topscores", body(a)).body, listBody(plain.rank, rowsText(plain.rows)))
+                << "after " << c.change << ": " << body(a);
+        }
+    }
+    EXPECT_EQ(names(s.list(late, "daily", 1)), std::vector<std::string>{"late"});
 }
 
 // "scr" is a text: whole scores, the largest too, without decimals, others

@@ -27,11 +27,18 @@ struct ListQuery {
     int count = 0;
     bool ascending = false;
     bool ahead = false;
+    // The version (ScoreList::version) of rows the caller already holds for
+    // this query; 0: none. Still current, the rows are left out.
+    uint64_t rowsAt = 0;
 };
 
 struct ScoreList {
     std::optional<int64_t> rank;
     std::vector<ScoreRow> rows;
+    // Changes whenever anything changes that this list's rows could show
+    // (never back to an earlier value); 0 when it cannot be told.
+    uint64_t version = 0;
+    bool rowsAsHeld = false;  // the rows are left out: those at query.rowsAt stand
 };
 
 struct ScoreWrite {
