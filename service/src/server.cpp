@@ -64,7 +64,7 @@ Server::Server(Rules& rules, ServerOptions options)
     for (std::string_view path : Rules::paths()) {
         const std::string_view tag = Rules::tagOf(path);
         http::NowHandler now;
-        if (readsMemory(tag)) now = [this, tag](const http::Request& req) { return authorisedNow(req, tag); };
+        if (readsMemory(tag) && rules.store().answersNow()) now = [this, tag](const http::Request& req) { return authorisedNow(req, tag); };
         m_http->route("POST", std::string(path), hashes(tag) ? http::Lane::hash : http::Lane::worker,
                       [this, tag](const http::Request& req) { return authorised(req, tag); }, std::move(now));
     }

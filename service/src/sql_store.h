@@ -38,6 +38,8 @@ public:
     std::optional<std::string> latestBackup(const std::string& game, const std::string& pid) override;
     ScoreList scoreList(const ListQuery& query) override;
     std::optional<ScoreList> scoreListNow(const ListQuery& query, std::chrono::steady_clock::time_point arrived) override;
+    // Only where a commit can be told without a round trip (SQLite's data_version).
+    bool answersNow() const override { return m_watch != nullptr; }
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) override;
 
     AccountResult createAccount(const Account& account) override;

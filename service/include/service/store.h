@@ -92,6 +92,9 @@ public:
     virtual std::optional<ScoreList> scoreListNow(const ListQuery&, std::chrono::steady_clock::time_point /*arrived*/) {
         return std::nullopt;
     }
+    // Whether scoreListNow can ever answer: where it cannot, the caller need
+    // not try (and parse the request twice).
+    virtual bool answersNow() const { return false; }
     // 1 + the number of devices with a strictly better score; none without a score.
     virtual std::optional<int64_t> rank(const std::string& game, const std::string& period,
                                         const std::string& did) = 0;
