@@ -35,7 +35,45 @@ Fn symbol(void* library, const char* name) {
     return fn;
 }
 
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// gridora-host.jar -> gridora-host.jsa
+std::string classArchivePath(const std::string& jar) {
+    std::filesystem::path archive(jar);
+    archive.replace_extension(".jsa");
+    return archive.string();
+}
+
 }  // namespace
+
+std::string defaultJarPath() {
+    if (const char* env = std::getenv("GRIDORA_HOST_JAR"); env && *env) return env;
+#ifdef GRIDORA_HOST_JAR
+    return GRIDORA_HOST_JAR;
+#else
+    return {};
+#endif
+}
+
+std::vector<std::string> hostOptions(const std::string& jar, const std::vector<std::string>& classPath,
+                                     const std::string& coreLibrary, const std::vector<std::string>& extra) {
+    std::string path = jar;
+    for (const auto& entry : classPath) path += ":" + entry;
+    std::vector<std::string> options = {"-Djava.class.path=" + path, "-Dgridora.core.library=" + coreLibrary};
+    for (auto& option : tuningOptions()) options.push_back(std::move(option));
+    // The class-data archive made at build time beside the jar: mapping it
+    // saves parsing the start-up classes. "auto" falls back to none when it
+    // does not match this JVM.
+    if (const std::string archive = classArchivePath(jar); isFile(archive)) {
+        options.push_back("-XX:SharedArchiveFile=" + archive);
+        options.push_back("-Xshare:auto");
+    }
+    options.insert(options.end(), extra.begin(), extra.end());
+    return options;
+}
 
 std::vector<std::string> tuningOptions() {
     return {

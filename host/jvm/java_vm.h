@@ -1,4 +1,6 @@
-// Finding libjvm at run time and getting the process's one Java VM.
+// Finding libjvm at run time, the host's VM options, and getting the
+// process's one Java VM. Nothing here needs the engine: the launcher starts
+// the VM with it before the core is loaded.
 #pragma once
 
 #include <jni.h>
@@ -18,6 +20,15 @@ struct VmResult {
 // class-data archive: the host's, and the bare embed's that bench/start.sh
 // measures it against.
 std::vector<std::string> tuningOptions();
+
+// The host jar this build would use (GRIDORA_HOST_JAR wins).
+std::string defaultJarPath();
+
+// The options of a host VM: the class path (the jar, then `classPath`), the
+// core library the host class loads, tuningOptions(), the class-data archive
+// made beside the jar when it is there, then `extra`.
+std::vector<std::string> hostOptions(const std::string& jar, const std::vector<std::string>& classPath,
+                                     const std::string& coreLibrary, const std::vector<std::string>& extra);
 
 // Uses the JVM already in the process if there is one; otherwise opens libjvm
 // (`libraryPath`, or the usual places) and creates a VM with `options`.
