@@ -47,9 +47,9 @@ std::string resourceRoot() {
 // would use. Waiting joins the thread; the VM is left attached to no thread.
 class VmStart {
 public:
-    VmStart(std::vector<std::string> options) {
-        m_thread = std::thread([this, options = std::move(options)] {
-            const host::jvm::VmResult got = host::jvm::obtainVM("", options);
+    explicit VmStart(host::jvm::Library library, std::vector<std::string> options) {
+        m_thread = std::thread([this, library = std::move(library), options = std::move(options)] {
+            const host::jvm::VmResult got = host::jvm::obtainVM(library, options);
             if (got.vm) {
                 got.vm->DetachCurrentThread();
                 m_vm = got.vm;
@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<VmStart> vm;
     const std::string jar = host::jvm::defaultJarPath();
     if (!parsed.options.noHost && isFile(jar) && isFile(core)) {
+        // libjvm is opened here, before the module: the dynamic loader's lock
+        // that loading the module holds would otherwise stall the VM's thread
+        // at its first step.
         vm = std::make_unique<VmStart>(
+            host::jvm::openLibrary(""),
             host::jvm::hostOptions(jar, {}, core.string(), desktop::hostJvmOptions(resourceRoot())));
     }
 

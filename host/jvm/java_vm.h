@@ -30,6 +30,22 @@ std::string defaultJarPath();
 std::vector<std::string> hostOptions(const std::string& jar, const std::vector<std::string>& classPath,
                                      const std::string& coreLibrary, const std::vector<std::string>& extra);
 
+// libjvm's invocation functions: those of a JVM already in the process, or
+// of libjvm opened (`libraryPath`, or the usual places). Opening it takes the
+// dynamic loader's lock, as every dlopen and dlsym does; the launcher opens it
+// before it loads anything else, so the VM's start does not wait on that.
+struct Library {
+    using CreateFn = jint (*)(JavaVM**, void**, void*);
+    using CreatedFn = jint (*)(JavaVM**, jsize, jsize*);
+    CreateFn create = nullptr;
+    CreatedFn created = nullptr;
+    std::string error;  // set when either is null
+};
+Library openLibrary(const std::string& libraryPath);
+
+// The process's VM if there is one, else a new one with `options`.
+VmResult obtainVM(const Library& library, const std::vector<std::string>& options);
+
 // Uses the JVM already in the process if there is one; otherwise opens libjvm
 // (`libraryPath`, or the usual places) and creates a VM with `options`.
 VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options);
