@@ -9,7 +9,11 @@ xvfb_cleanup() {
   rm -rf "$data"
 }
 trap xvfb_cleanup EXIT
-Xvfb "$display" -screen 0 1920x1400x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a desktop always has clients (a window manager, a panel), so its
+# server never resets between two starts of the game; Xvfb without it resets
+# whenever its last client leaves, and a run started right after another
+# would wait tens of milliseconds for that reset.
+Xvfb "$display" -screen 0 1920x1400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 stop_pids="$!"
 export DISPLAY="$display" SDL_AUDIODRIVER=dummy
 sleep 1

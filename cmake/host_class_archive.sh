@@ -16,7 +16,7 @@ if [ ! -s "$work/classes.lst" ]; then
   echo "host class archive: no class list (the host did not start); none made" >&2
   exit 0
 fi
-# The collector and heap ceiling of the host's tuning options (host/src/java_vm.cpp):
+# The collector and heap ceiling of the host's tuning options (host/jvm/java_vm.cpp):
 # only a G1 dump holds the archived heap, and a matching ceiling maps it as it is.
 if ! "$java" -Xshare:dump -XX:+UseG1GC -Xmx64m -XX:SharedClassListFile="$work/classes.lst" \
      -XX:SharedArchiveFile="$work/archive.jsa" -cp "$jar" >"$work/dump.log" 2>&1; then

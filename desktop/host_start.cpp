@@ -6,6 +6,8 @@
 #include "engine/file_utils.h"
 #include "engine/log.h"
 #include "host/java_host.h"
+#include "host_options.h"
+#include "launch_abi.h"
 
 namespace desktop {
 namespace {
@@ -35,16 +37,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir) {
+std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir, const GridoraPrestartedVM* prestarted) {
     if (noHost) {
         engine::logDebug("host: --no-host given; every host call takes its fallback");
         return nullptr;
     }
-    // Where the build packages the promotion pictures; the host's
-    // "cross_promotion" setting decides whether start-up finds them.
-    const std::string promotion = engine::Director::get().files().resourceRoot() + "/promotion";
-    return std::make_unique<JavaHostHandle>(host::JavaHost::begin(
-        {.dataDir = dataDir, .jvmOptions = {"-Dgridora.promotion.dir=" + promotion}}));
+    host::JavaHostConfig config{.dataDir = dataDir,
+                                .jvmOptions = hostJvmOptions(engine::Director::get().files().resourceRoot())};
+    if (prestarted) {
+        config.prestartedVM = [prestarted]() -> host::PrestartedVM {
+            const char* error = nullptr;
+            void* vm = prestarted->wait(prestarted->context, &error);
+            return {.vm = vm, .error = vm ? std::string() : std::string(error ? error : "")};
+        };
+    }
+    return std::make_unique<JavaHostHandle>(host::JavaHost::begin(config));
 }
 
 }  // namespace desktop

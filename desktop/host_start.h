@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+struct GridoraPrestartedVM;
+
 namespace desktop {
 
 class HostHandle {
@@ -15,8 +17,10 @@ public:
 };
 
 // Null when --no-host was given (logged). Otherwise the VM is made on a thread
-// of its own while the launcher goes on; when no JVM can be created, finishing
+// of its own while the launcher goes on (or, given `prestarted`, the one the
+// launcher is making is awaited there); when no JVM can be created, finishing
 // logs why and every host call takes its fallback.
-std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir);
+std::unique_ptr<HostHandle> beginHost(bool noHost, const std::string& dataDir,
+                                      const GridoraPrestartedVM* prestarted = nullptr);
 
 }  // namespace desktop

@@ -241,6 +241,15 @@ bool Director::runWindowFrame() {
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_frameInterval));
 
+    // The rest of the frame interval is waited out before a frame rather than
+    // after one: the events are read fresh, and a run's last frame ends as
+    // soon as it is shown.
+    if (loop.started) {
+        const auto now = Clock::now();
+        // After a long stall, start counting again instead of racing to catch up.
+        if (loop.next < now - interval) loop.next = now;
+        else std::this_thread::sleep_until(loop.next);
+    }
     // In the background nothing is drawn or scheduled: sleep until an event comes.
     if (!m_animating) SDL_WaitEventTimeout(nullptr, 100);
     SDL_Event e;
@@ -262,10 +271,6 @@ bool Director::runWindowFrame() {
     step(m_animating, std::clamp(passed, 0.0, kMaxFrameTime));
 
     loop.next += interval;
-    now = Clock::now();
-    // After a long stall, start counting again instead of racing to catch up.
-    if (loop.next < now - interval) loop.next = now;
-    else std::this_thread::sleep_until(loop.next);
     return !isEnding();
 }
 

@@ -44,13 +44,6 @@ bool callOptional(JNIEnv* env, jclass cls, const char* name, const char* signatu
     return !jni::clearException(env, name);
 }
 
-// gridora-host.jar -> gridora-host.jsa
-std::string classArchivePath(const std::string& jar) {
-    std::filesystem::path archive(jar);
-    archive.replace_extension(".jsa");
-    return archive.string();
-}
-
 }  // namespace
 
 struct JavaHost::Bridge {
@@ -60,14 +53,7 @@ struct JavaHost::Bridge {
     engine::Director* director = nullptr;
 };
 
-std::string JavaHost::defaultJarPath() {
-    if (const char* env = std::getenv("GRIDORA_HOST_JAR"); env && *env) return env;
-#ifdef GRIDORA_HOST_JAR
-    return GRIDORA_HOST_JAR;
-#else
-    return {};
-#endif
-}
+std::string JavaHost::defaultJarPath() { return jvm::defaultJarPath(); }
 
 std::string JavaHost::coreLibraryPath() {
     Dl_info info{};
@@ -84,6 +70,7 @@ struct Prepared {
     std::string jvmLibrary;
     std::vector<std::string> options;
     std::string dataDir;
+    std::function<PrestartedVM()> prestarted;
     std::string error;
 };
 
@@ -95,19 +82,8 @@ Prepared prepare(const JavaHostConfig& config) {
     Prepared prepared;
     prepared.jvmLibrary = config.jvmLibraryPath;
     prepared.dataDir = config.dataDir.empty() ? engine::Director::get().config().dataDir : config.dataDir;
-
-    std::string classPath = jar;
-    for (const auto& entry : config.classPath) classPath += ":" + entry;
-    prepared.options = {"-Djava.class.path=" + classPath, "-Dgridora.core.library=" + core};
-    for (auto& option : jvm::tuningOptions()) prepared.options.push_back(std::move(option));
-    // The class-data archive made at build time beside the jar: mapping it
-    // saves parsing the start-up classes. "auto" falls back to none when it
-    // does not match this JVM.
-    if (const std::string archive = classArchivePath(jar); isFile(archive)) {
-        prepared.options.push_back("-XX:SharedArchiveFile=" + archive);
-        prepared.options.push_back("-Xshare:auto");
-    }
-    prepared.options.insert(prepared.options.end(), config.jvmOptions.begin(), config.jvmOptions.end());
+    prepared.options = jvm::hostOptions(jar, config.classPath, core, config.jvmOptions);
+    prepared.prestarted = config.prestartedVM;
     return prepared;
 }
 
@@ -119,9 +95,16 @@ struct Started {
 };
 
 Started startVM(const Prepared& prepared) {
-    const jvm::VmResult obtained = jvm::obtainVM(prepared.jvmLibrary, prepared.options);
-    if (!obtained.vm) return {.error = obtained.error};
-    JavaVM* vm = obtained.vm;
+    JavaVM* vm = nullptr;
+    if (prepared.prestarted) {
+        const PrestartedVM given = prepared.prestarted();
+        if (!given.vm) return {.error = given.error.empty() ? "no Java VM was started" : given.error};
+        vm = static_cast<JavaVM*>(given.vm);
+    } else {
+        const jvm::VmResult obtained = jvm::obtainVM(prepared.jvmLibrary, prepared.options);
+        if (!obtained.vm) return {.error = obtained.error};
+        vm = obtained.vm;
+    }
 
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) == JNI_EDETACHED &&

@@ -11,6 +11,7 @@
 
 #include "host/java_invoke.h"
 #include "host_test_support.h"
+#include "java_vm.h"
 
 namespace {
 
@@ -109,6 +110,50 @@ TEST_F(HostLaunch, ALaunchNobodyFinishedStillEndsCleanly) {
     EXPECT_EQ(m_director->javaVM(), nullptr);
     // Nothing waits on the dropped start: calls take their fallback.
     EXPECT_EQ(javaInvoke::getFileDir(), "");
+}
+
+// The desktop launcher begins the VM before it loads the core and hands it
+// over: the start takes that VM (asking once) and goes on as its own would.
+TEST_F(HostLaunch, APrestartedVMIsTakenAndTheStartGoesOnWithIt) {
+    auto config = hostConfig(hosttest::Jars::Host, "consent = 2\n");
+    if (!config) return;
+    int asked = 0;
+    const std::string jar = host::JavaHost::defaultJarPath();
+    const auto options = host::jvm::hostOptions(jar, config->classPath, host::JavaHost::coreLibraryPath(),
+                                                config->jvmOptions);
+    config->prestartedVM = [&asked, options]() -> host::PrestartedVM {
+        ++asked;
+        // A VM this process made earlier is adopted, as a fresh one would be made here.
+        const auto got = host::jvm::obtainVM("", options);
+        if (got.vm) got.vm->DetachCurrentThread();
+        return {.vm = got.vm, .error = got.error};
+    };
+    // Were the start to make a VM itself, this library would fail it.
+    config->jvmLibraryPath = m_dir.path() + "/no-libjvm.so";
+    auto launch = begin(*config);
+
+    EXPECT_EQ(javaInvoke::QueryConsent(), "2");
+    EXPECT_EQ(javaInvoke::getFileDir(), std::filesystem::absolute(m_dir.path() + "/host").string());
+    EXPECT_EQ(m_reports, std::vector<std::string>{""});
+    EXPECT_EQ(asked, 1);
+    auto started = launch->finish();
+    ASSERT_TRUE(started.host) << started.error;
+    EXPECT_TRUE(started.host->drainsCallbacks());
+    m_host = std::move(started.host);
+}
+
+TEST_F(HostLaunch, APrestartedVMThatFailedIsTheStartsError) {
+    auto config = hostConfig(hosttest::Jars::Host);
+    if (!config) return;
+    config->prestartedVM = [] { return host::PrestartedVM{.error = "no loadable libjvm: /x/libjvm.so (missing)"}; };
+    auto launch = begin(*config);
+
+    EXPECT_EQ(javaInvoke::getFileDir(), "");
+    EXPECT_TRUE(m_log.contains("no Java VM is registered"));
+    EXPECT_EQ(m_reports, std::vector<std::string>{"no loadable libjvm: /x/libjvm.so (missing)"});
+    const auto started = launch->finish();
+    EXPECT_FALSE(started.host);
+    EXPECT_EQ(m_director->javaVM(), nullptr);
 }
 
 }  // namespace

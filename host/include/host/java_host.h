@@ -24,6 +24,14 @@
 
 namespace host {
 
+// A VM that is being made elsewhere with jvm::hostOptions for this config (the
+// desktop launcher starts it before it loads the core): the start waits for
+// it instead of making one. No VM and an error: the start fails with it.
+struct PrestartedVM {
+    void* vm = nullptr;  // JavaVM*, detached from every thread
+    std::string error;
+};
+
 struct JavaHostConfig {
     std::string jarPath;                  // empty: GRIDORA_HOST_JAR, else the jar built with the core
     std::vector<std::string> classPath;   // further class path entries, after the jar
@@ -31,6 +39,7 @@ struct JavaHostConfig {
     std::string dataDir;                  // empty: the director's data folder
     std::string jvmLibraryPath;           // empty: GRIDORA_LIBJVM, $JAVA_HOME/lib/server, then the build's JDK
     std::vector<std::string> jvmOptions;  // extra options, e.g. "-Xmx64m"
+    std::function<PrestartedVM()> prestartedVM;  // empty: the start makes the VM (or adopts the process's)
 };
 
 class JavaHost;

@@ -1,6 +1,7 @@
-// gridora: the desktop launcher. Creates the engine (a window, or headless
-// with a virtual clock), the Java host unless told not to, and the game's
-// application delegate; then runs the window loop or the headless runner.
+// The game as the `gridora` launcher runs it (launcher.cpp loads this module):
+// creates the engine (a window, or headless with a virtual clock), the Java
+// host unless told not to, and the game's application delegate; then runs the
+// window loop or the headless runner.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "game/autoplay.h"
 #include "host/java_invoke.h"
 #include "host_start.h"
+#include "launch_abi.h"
 #include "open_screen.h"
 #include "options.h"
 #include "recorder.h"
@@ -58,7 +60,8 @@ bool readFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int gridora_desktop_main(int argc, char** argv,
+                                                                          const GridoraPrestartedVM* vm) {
     auto parsed = desktop::parseOptions(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "gridora: %s\n%s", parsed.error.c_str(), desktop::usage());
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
     engine::Director director({.headless = opt.headless, .dataDir = opt.dataDir, .seed = seed});
     // The VM is made while the window is: the first host call (the file folder,
     // in applicationDidFinishLaunching) waits for it.
-    auto javaHost = desktop::beginHost(opt.noHost, opt.dataDir);
+    auto javaHost = desktop::beginHost(opt.noHost, opt.dataDir, vm);
     // A window of a chosen size is made here; otherwise the game makes its own.
     if (!opt.headless && opt.windowScale) {
         const int w = static_cast<int>(kDesignWidth * *opt.windowScale);

@@ -11,9 +11,6 @@
 namespace host::jvm {
 namespace {
 
-using CreateFn = jint (*)(JavaVM**, void**, void*);
-using CreatedFn = jint (*)(JavaVM**, jsize, jsize*);
-
 std::vector<std::string> candidates(const std::string& explicitPath) {
     std::vector<std::string> paths;
     if (!explicitPath.empty()) return {explicitPath};
@@ -35,7 +32,45 @@ Fn symbol(void* library, const char* name) {
     return fn;
 }
 
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// gridora-host.jar -> gridora-host.jsa
+std::string classArchivePath(const std::string& jar) {
+    std::filesystem::path archive(jar);
+    archive.replace_extension(".jsa");
+    return archive.string();
+}
+
 }  // namespace
+
+std::string defaultJarPath() {
+    if (const char* env = std::getenv("GRIDORA_HOST_JAR"); env && *env) return env;
+#ifdef GRIDORA_HOST_JAR
+    return GRIDORA_HOST_JAR;
+#else
+    return {};
+#endif
+}
+
+std::vector<std::string> hostOptions(const std::string& jar, const std::vector<std::string>& classPath,
+                                     const std::string& coreLibrary, const std::vector<std::string>& extra) {
+    std::string path = jar;
+    for (const auto& entry : classPath) path += ":" + entry;
+    std::vector<std::string> options = {"-Djava.class.path=" + path, "-Dgridora.core.library=" + coreLibrary};
+    for (auto& option : tuningOptions()) options.push_back(std::move(option));
+    // The class-data archive made at build time beside the jar: mapping it
+    // saves parsing the start-up classes. "auto" falls back to none when it
+    // does not match this JVM.
+    if (const std::string archive = classArchivePath(jar); isFile(archive)) {
+        options.push_back("-XX:SharedArchiveFile=" + archive);
+        options.push_back("-Xshare:auto");
+    }
+    options.insert(options.end(), extra.begin(), extra.end());
+    return options;
+}
 
 std::vector<std::string> tuningOptions() {
     return {
@@ -54,10 +89,10 @@ std::vector<std::string> tuningOptions() {
     };
 }
 
-VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options) {
+Library openLibrary(const std::string& libraryPath) {
     // A JVM may already be loaded (the process was started by java, or an earlier start).
     void* library = RTLD_DEFAULT;
-    auto created = symbol<CreatedFn>(library, "JNI_GetCreatedJavaVMs");
+    auto created = symbol<Library::CreatedFn>(library, "JNI_GetCreatedJavaVMs");
     std::string tried;
     if (!created) {
         library = nullptr;
@@ -73,14 +108,18 @@ VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>
             tried += (tried.empty() ? "" : ", ") + path + " (" + (why ? why : "cannot open") + ")";
         }
         if (!library) return {.error = "no loadable libjvm" + (tried.empty() ? std::string() : ": " + tried)};
-        created = symbol<CreatedFn>(library, "JNI_GetCreatedJavaVMs");
+        created = symbol<Library::CreatedFn>(library, "JNI_GetCreatedJavaVMs");
     }
-    auto create = symbol<CreateFn>(library, "JNI_CreateJavaVM");
+    auto create = symbol<Library::CreateFn>(library, "JNI_CreateJavaVM");
     if (!created || !create) return {.error = "libjvm lacks the JNI invocation functions"};
+    return {.create = create, .created = created};
+}
 
+VmResult obtainVM(const Library& library, const std::vector<std::string>& options) {
+    if (!library.create || !library.created) return {.error = library.error};
     JavaVM* existing = nullptr;
     jsize count = 0;
-    if (created(&existing, 1, &count) == JNI_OK && count > 0) return {.vm = existing, .created = false};
+    if (library.created(&existing, 1, &count) == JNI_OK && count > 0) return {.vm = existing, .created = false};
 
     std::vector<JavaVMOption> jvmOptions(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
@@ -94,9 +133,13 @@ VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    const jint rc = create(&vm, reinterpret_cast<void**>(&env), &args);
+    const jint rc = library.create(&vm, reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK || !vm) return {.error = "JNI_CreateJavaVM failed (" + std::to_string(rc) + ")"};
     return {.vm = vm, .created = true};
+}
+
+VmResult obtainVM(const std::string& libraryPath, const std::vector<std::string>& options) {
+    return obtainVM(openLibrary(libraryPath), options);
 }
 
 }  // namespace host::jvm
