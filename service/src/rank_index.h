@@ -26,7 +26,8 @@ public:
     RankIndex(RankIndex&&) noexcept;
     RankIndex& operator=(RankIndex&&) noexcept;
 
-    // True when the score became the member's best.
+    // True when the score became the member's best. A score that is not a
+    // finite number is never kept (it would have no place in the order).
     bool offer(Member member, double scr, int64_t order);
 
     struct Score {

@@ -25,8 +25,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "live_ranks.h"
@@ -532,36 +534,6 @@ std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string
 
 namespace {
 
-// A board's best scores as read, kept compactly until the devices are known.
-class ScoreRows {
-public:
-    void reserve(size_t rows) {
-        m_rows.reserve(rows);
-        m_dids.reserve(rows * 32);
-    }
-    void add(std::string_view did, double scr, int64_t order) {
-        m_rows.push_back({static_cast<uint32_t>(did.size()), scr, order});
-        m_dids += did;
-    }
-    template <typename F>
-    void each(F&& f) const {
-        size_t at = 0;
-        for (const Row& r : m_rows) {
-            f(std::string_view(m_dids).substr(at, r.didSize), r.scr, r.order);
-            at += r.didSize;
-        }
-    }
-
-private:
-    struct Row {
-        uint32_t didSize;
-        double scr;
-        int64_t order;
-    };
-    std::vector<Row> m_rows;
-    std::string m_dids;
-};
-
 constexpr const char* kShown =
     "d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM devices d LEFT JOIN accounts a ON a.pid = d.pid";
 
@@ -635,7 +607,7 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
             Lease other(*this);
             for (int attempt = 0; attempt < 4; ++attempt) {
                 if (beginAtPosition(*other) == position) {
-                    return loadSqliteBoardTwice(game, period, static_cast<size_t>(devices), load, c, *other, position);
+                    return loadSqliteBoardTwice(game, period, load, c, *other, position);
                 }
                 other->rollback();  // a write came between the two: try again
             }
@@ -665,22 +637,44 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
     }
 }
 
-// Both connections are in read transactions at `position`.
-int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, size_t rows,
-                                       RankMemory::Load& load, Connection& scores, Connection& devices,
-                                       int64_t position) {
-    ScoreRows read;
+// Both connections are in read transactions at `position`. The scores'
+// thread numbers the board's devices as it reads them, indexes them and then
+// builds the board; the devices' rows are kept in batches until that index
+// exists and are joined to it from then on on this thread, while the board
+// is being built on the other.
+int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, RankMemory::Load& load,
+                                       Connection& scores, Connection& devices, int64_t position) {
+    std::mutex mutex;
+    std::condition_variable change;
+    bool indexed = false, failed = false;
     std::exception_ptr failure;
     std::thread reader([&] {
         try {
-            read.reserve(rows);
             scores.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
-                        [&read](const sql::RowView& r) { read.add(r.text(0), r.real(1), r.integer(2)); });
+                        [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
             scores.exec("COMMIT", {});
+            load.index();
+            {
+                std::lock_guard lock(mutex);
+                indexed = true;
+            }
+            change.notify_all();
+            load.finish();
         } catch (...) {
             failure = std::current_exception();
+            std::lock_guard lock(mutex);
+            failed = true;
+            change.notify_all();
         }
     });
+    constexpr size_t kBatch = 65536;
+    std::vector<RankMemory::Details> waiting(1);
+    waiting.back().reserve(kBatch);
+    bool joining = false;  // the index is there: batches are joined as they fill
+    auto joinWaiting = [&] {
+        for (const RankMemory::Details& d : waiting) load.describe(d);
+        waiting.clear();
+    };
     try {
         // Without a join: most devices have no account, and for those a join still costs a search.
         const std::string account = "SELECT public_id FROM accounts WHERE pid = $1";
@@ -691,17 +685,32 @@ int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::strin
                              const auto found = devices.exec(account, {std::string(r.text(5))});
                              if (!found.empty()) publicId = found[0].text(0);
                          }
-                         load.device(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
+                         waiting.back().add(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
+                         if (waiting.back().size() < kBatch) return;
+                         if (!joining) {
+                             std::lock_guard lock(mutex);
+                             if (failed) throw sql::Error("the board's scores could not be read");
+                             joining = indexed;
+                         }
+                         if (joining) joinWaiting();
+                         waiting.emplace_back().reserve(kBatch);
                      });
         devices.exec("COMMIT", {});
+        bool canJoin = false;
+        {
+            std::unique_lock lock(mutex);
+            change.wait(lock, [&] { return indexed || failed; });
+            canJoin = indexed;
+        }
+        if (canJoin) joinWaiting();
     } catch (...) {
         reader.join();
         devices.rollback();
+        if (failure) std::rethrow_exception(failure);
         throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);
-    read.each([&load](std::string_view did, double scr, int64_t order) { load.score(did, scr, order); });
     return position;
 }
 
