@@ -30,7 +30,7 @@ void MemberIndex::place(Slot slot) {
 
 // The kept hashes place every member again: no id is read.
 void MemberIndex::rebuild(size_t slots) {
-    std::vector<Slot> old(slots);
+    BigArray<Slot> old(slots);
     old.swap(m_slots);
     for (const Slot& s : old)
         if (s.member != kNone) place(s);

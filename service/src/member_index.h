@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "big_array.h"
+
 namespace service {
 
 class MemberIndex {
@@ -97,7 +99,7 @@ private:
     void place(Slot slot);
     void rebuild(size_t slots);
 
-    std::vector<Slot> m_slots;  // a power of two long, or empty
+    BigArray<Slot> m_slots;  // a power of two long, or empty
     size_t m_size = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "big_array.h"
+
 namespace service {
 namespace {
 
@@ -49,6 +51,15 @@ public:
     }
     Best* find(RankIndex::Member m) { return const_cast<Best*>(std::as_const(*this).find(m)); }
 
+    void remove(RankIndex::Member m) {
+        if (m < m_dense.size() && !std::isnan(m_dense[m].scr)) {
+            m_dense[m].scr = kNone;
+            --m_inDense;
+        } else {
+            m_sparse.erase(m);
+        }
+    }
+
     // For a member find() does not know.
     void add(RankIndex::Member m, Best best) {
         // The array grows while it stays at least about half full.
@@ -71,7 +82,7 @@ public:
 private:
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // scores are finite
     static constexpr size_t kAlwaysDense = 1024;
-    std::vector<Best> m_dense;
+    BigArray<Best> m_dense;
     size_t m_inDense = 0;
     std::unordered_map<RankIndex::Member, Best> m_sparse;
 };
@@ -264,6 +275,15 @@ void RankIndex::offerAll(std::vector<Score> scores) {
     }
     t.total = scores.size();
     t.restructured();
+}
+
+void RankIndex::fold(Member from, Member into) {
+    const Bests::Best* kept = m_blocks->bests.find(from);
+    if (!kept || from == into) return;
+    const Bests::Best best = *kept;
+    m_blocks->erase({best.scr, best.order, from});
+    m_blocks->bests.remove(from);
+    offer(into, best.scr, best.order);
 }
 
 std::optional<double> RankIndex::best(Member member) const {

@@ -39,6 +39,10 @@ public:
     // database needs (one sort, no insert one by one).
     void offerAll(std::vector<Score> scores);
 
+    // Member `from` turned out to be another number for `into`: its score
+    // is offered to `into`, and `from` has none.
+    void fold(Member from, Member into);
+
     std::optional<double> best(Member member) const;
     // 1 + the members with a strictly better score; none without a score.
     std::optional<int64_t> rank(Member member) const;

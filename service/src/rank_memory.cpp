@@ -112,21 +112,28 @@ void RankMemory::Load::add(std::vector<BoardRow>& rows) {
 
 bool RankMemory::Load::empty() const { return m_scores.empty() && !m_board; }
 
+void RankMemory::Load::build() {
+    if (m_for != For::newGame || m_board) return;
+    m_board.emplace();
+    m_board->offerAll(std::move(m_scores));
+    m_scores = {};
+}
+
+// A device scored again under another number (rows that repeat a device)
+// counts for the number it was first given; the repeat stays a number
+// without a score.
 void RankMemory::Load::finish() {
     index();
-    if (m_for != For::newGame || m_board) return;
-    // A repeated device's scores count for the number it was first given;
-    // the repeat stays a number without a score.
-    if (!m_repeats.empty()) {
+    if (m_board) {
+        for (const auto& [repeat, first] : m_repeats) m_board->fold(repeat, first);
+    } else if (!m_repeats.empty()) {
         std::vector<RankIndex::Member> to(m_game->devices.size());
         for (size_t m = 0; m < to.size(); ++m) to[m] = static_cast<RankIndex::Member>(m);
         for (const auto& [repeat, first] : m_repeats) to[repeat] = first;
         for (RankIndex::Score& s : m_scores) s.member = to[s.member];
-        m_repeats.clear();
     }
-    m_board.emplace();
-    m_board->offerAll(std::move(m_scores));
-    m_scores = {};
+    m_repeats.clear();
+    build();
 }
 
 bool RankMemory::has(const std::string& game, const std::string& period) const {
@@ -134,11 +141,13 @@ bool RankMemory::has(const std::string& game, const std::string& period) const {
     return g != m_games.end() && g->second.boards.count(period) > 0;
 }
 
+// Blocks double from a page to a few megabytes: a game of a few devices
+// costs little, one of millions few blocks.
 std::string_view RankMemory::Texts::add(std::string_view text) {
-    constexpr size_t kBlock = 1 << 20;
+    constexpr size_t kFirst = 4096, kLargest = size_t{4} << 20;
     if (m_used + text.size() > m_size) {
-        m_size = std::max(kBlock, text.size());
-        m_blocks.push_back(std::make_unique<char[]>(m_size));
+        m_size = std::max(m_blocks.empty() ? kFirst : std::min(2 * m_size, kLargest), text.size());
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_size));
         m_used = 0;
     }
     char* at = m_blocks.back().get() + m_used;
@@ -229,7 +238,7 @@ void RankMemory::install(const std::string& gameKey, const std::string& period, 
     dropOlder(game, period);
     // LiveRanks builds a board ahead only for a game the memory lacks, one load at a time.
     if (load.m_board) throw std::logic_error("a finished board installs only into a new game");
-    const std::vector<Device>& loaded = load.m_game->devices;
+    const auto& loaded = load.m_game->devices;
     std::vector<RankIndex::Member> to(loaded.size());
     for (size_t i = 0; i < to.size(); ++i) {
         to[i] = member(game, loaded[i].did());

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "big_array.h"
 #include "member_index.h"
 #include "rank_index.h"
 #include "service/store.h"
@@ -84,8 +85,7 @@ public:
         // Ignored for a device without a score on this board.
         void describe(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
                       std::string_view cont, std::string_view publicId);
-        // Once index() ran. It may run on another thread than finish(): the
-        // two touch apart parts of the load.
+        // Once index() ran.
         void describe(const Details& details);
         void add(std::vector<BoardRow>& rows);  // both at once
         bool empty() const;
@@ -93,11 +93,14 @@ public:
         // The devices scored so far, in the order first scored.
         template <typename F>
         void eachDevice(F&& f) const;
-        // Once every score is in: the devices' index, which details need.
+        // Once every score is in, two steps that touch apart parts of the
+        // load, so one thread may run each at the same time: the devices'
+        // index (which details need), and for a new game the board itself
+        // (built here, outside the memory's lock, so installing it moves it in).
         void index();
-        // Indexes, and for a new game builds the board (here, outside the
-        // memory's lock, so installing it moves it in). Details may follow;
-        // scores may not.
+        void build();
+        // Both, and a device found scored twice counts once. Details may
+        // follow; scores may not.
         void finish();
 
     private:
@@ -156,7 +159,7 @@ private:
     static Shown unpack(std::string_view shown);
     struct Game {
         MemberIndex members;  // by the devices' `did`
-        std::vector<Device> devices;
+        BigArray<Device> devices;
         Texts dids, shown;
         // Shown texts that replaced a device's first one: owned here, so a
         // renamed device leaves no dead text behind.

@@ -587,6 +587,29 @@ int64_t beginAtPosition(Connection& c) {
     return c.exec("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)", {})[0].integer(0);
 }
 
+// For a board's load, reads through SQLite's own small page cache instead of
+// the mapped file: every page read through the map stays in the process's
+// resident set (a large board's two connections map most of the file), and
+// copying costs about as much as mapping.
+class UnmappedReads {
+public:
+    explicit UnmappedReads(Connection& c) : m_c(c), m_mapped(c.exec("PRAGMA mmap_size", {})[0].integer(0)) {
+        c.exec("PRAGMA mmap_size=0", {});
+    }
+    ~UnmappedReads() {
+        try {
+            m_c.exec("PRAGMA mmap_size=" + std::to_string(m_mapped), {});
+        } catch (const sql::Error&) {
+        }
+    }
+    UnmappedReads(const UnmappedReads&) = delete;
+    UnmappedReads& operator=(const UnmappedReads&) = delete;
+
+private:
+    Connection& m_c;
+    int64_t m_mapped;
+};
+
 }  // namespace
 
 // A large board reads its scores and the game's devices at once, on two
@@ -596,6 +619,7 @@ int64_t beginAtPosition(Connection& c) {
 // the same scores, devices and public ids.
 int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& period, RankMemory::Load& load,
                                   Connection& c) {
+    const UnmappedReads unmapped(c);
     try {
         const int64_t position = beginAtPosition(c);
         // Devices are never deleted: the highest rowid is about how many there are.
@@ -605,6 +629,7 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
         if (period == "all") {
             load.reserve(static_cast<size_t>(devices));
             Lease other(*this);
+            const UnmappedReads otherUnmapped(*other);
             for (int attempt = 0; attempt < 4; ++attempt) {
                 if (beginAtPosition(*other) == position) {
                     return loadSqliteBoardTwice(game, period, load, c, *other, position);
@@ -638,28 +663,27 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
 }
 
 // Both connections are in read transactions at `position`. The scores'
-// thread numbers the board's devices as it reads them, indexes them and then
-// builds the board; the devices' rows are kept in batches until that index
-// exists and are joined to it from then on on this thread, while the board
-// is being built on the other.
+// thread numbers the board's devices as it reads them and then builds the
+// board; this one reads the devices' details, keeping them in batches until
+// every score is in, then indexes the scored devices and joins the details
+// to them while the board is being built.
 int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, RankMemory::Load& load,
                                        Connection& scores, Connection& devices, int64_t position) {
     std::mutex mutex;
     std::condition_variable change;
-    bool indexed = false, failed = false;
+    bool scored = false, failed = false;
     std::exception_ptr failure;
     std::thread reader([&] {
         try {
             scores.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
                         [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
             scores.exec("COMMIT", {});
-            load.index();
             {
                 std::lock_guard lock(mutex);
-                indexed = true;
+                scored = true;
             }
             change.notify_all();
-            load.finish();
+            load.build();
         } catch (...) {
             failure = std::current_exception();
             std::lock_guard lock(mutex);
@@ -670,8 +694,18 @@ int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::strin
     constexpr size_t kBatch = 65536;
     std::vector<RankMemory::Details> waiting(1);
     waiting.back().reserve(kBatch);
-    bool joining = false;  // the index is there: batches are joined as they fill
-    auto joinWaiting = [&] {
+    bool indexed = false;
+    // Once the scores are in: the index, then the batches read so far.
+    auto joinIfScored = [&](bool wait) {
+        if (!indexed) {
+            std::unique_lock lock(mutex);
+            if (wait) change.wait(lock, [&] { return scored || failed; });
+            if (failed) throw sql::Error("the board's scores could not be read");
+            if (!scored) return;
+            lock.unlock();
+            load.index();
+            indexed = true;
+        }
         for (const RankMemory::Details& d : waiting) load.describe(d);
         waiting.clear();
     };
@@ -687,22 +721,11 @@ int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::strin
                          }
                          waiting.back().add(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
                          if (waiting.back().size() < kBatch) return;
-                         if (!joining) {
-                             std::lock_guard lock(mutex);
-                             if (failed) throw sql::Error("the board's scores could not be read");
-                             joining = indexed;
-                         }
-                         if (joining) joinWaiting();
+                         joinIfScored(false);
                          waiting.emplace_back().reserve(kBatch);
                      });
         devices.exec("COMMIT", {});
-        bool canJoin = false;
-        {
-            std::unique_lock lock(mutex);
-            change.wait(lock, [&] { return indexed || failed; });
-            canJoin = indexed;
-        }
-        if (canJoin) joinWaiting();
+        joinIfScored(true);
     } catch (...) {
         reader.join();
         devices.rollback();
