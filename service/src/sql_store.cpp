@@ -587,10 +587,12 @@ int64_t beginAtPosition(Connection& c) {
     return c.exec("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)", {})[0].integer(0);
 }
 
-// For a board's load, reads through SQLite's own small page cache instead of
-// the mapped file: every page read through the map stays in the process's
-// resident set (a large board's two connections map most of the file), and
-// copying costs about as much as mapping.
+// For a straight read of a table, reads through SQLite's own small page
+// cache instead of the mapped file: every page read through the map stays in
+// the process's resident set, and for pages read one after another copying
+// costs about as much as mapping. (The scores are read through their key's
+// index, in another order than the table's: there the map saves a read per
+// row.)
 class UnmappedReads {
 public:
     explicit UnmappedReads(Connection& c) : m_c(c), m_mapped(c.exec("PRAGMA mmap_size", {})[0].integer(0)) {
@@ -619,7 +621,6 @@ private:
 // the same scores, devices and public ids.
 int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& period, RankMemory::Load& load,
                                   Connection& c) {
-    const UnmappedReads unmapped(c);
     try {
         const int64_t position = beginAtPosition(c);
         // Devices are never deleted: the highest rowid is about how many there are.
@@ -629,7 +630,7 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
         if (period == "all") {
             load.reserve(static_cast<size_t>(devices));
             Lease other(*this);
-            const UnmappedReads otherUnmapped(*other);
+            const UnmappedReads straight(*other);  // reads the devices
             for (int attempt = 0; attempt < 4; ++attempt) {
                 if (beginAtPosition(*other) == position) {
                     return loadSqliteBoardTwice(game, period, load, c, *other, position);
