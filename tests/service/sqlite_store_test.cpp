@@ -145,6 +145,8 @@ TEST_F(SqliteStore, ALargeBoardLoadsAsItsRowsSay) {
         std::string did;
     };
     std::vector<Kept> kept;
+    // Ids in no order of the rows' numbers.
+    auto didNumber = [](int i) { return std::to_string(int64_t{i} * 7919 % 1'000'003); };
     std::vector<int64_t> seqs(kScored);
     std::iota(seqs.begin(), seqs.end(), int64_t{1});
     std::shuffle(seqs.begin(), seqs.end(), rng);
@@ -158,7 +160,7 @@ TEST_F(SqliteStore, ALargeBoardLoadsAsItsRowsSay) {
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), rng);
     for (const int i : order) {
-        const std::string did = "dev" + std::to_string(i * 7919 % 1'000'003);
+        const std::string did = "dev" + didNumber(i);
         const sql::Value pid = i % 4001 == 0 ? sql::Value("acct" + std::to_string(i % 40)) : sql::Value(nullptr);
         c->exec("INSERT INTO devices (did, game, pid, name, city, cont, created, ver) VALUES ($1, 'gridora', $2, $3, 'City', 'NO', 0, $4)",
                 {did, pid, "name" + std::to_string(i), int64_t{i % 5}});
@@ -172,7 +174,7 @@ TEST_F(SqliteStore, ALargeBoardLoadsAsItsRowsSay) {
     c->commit();
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.scr != b.scr ? a.scr > b.scr : a.seq < b.seq; });
     std::map<std::string, int> nameOf;
-    for (const int i : order) nameOf["dev" + std::to_string(i * 7919 % 1'000'003)] = i;
+    for (const int i : order) nameOf["dev" + didNumber(i)] = i;
     auto shownFor = [&](const std::string& did) {
         const int i = nameOf.at(did);
         return std::make_pair("name" + std::to_string(i), i % 4001 == 0 ? "pub" + std::to_string(i % 40) : std::string());
@@ -202,7 +204,7 @@ TEST_F(SqliteStore, ALargeBoardLoadsAsItsRowsSay) {
                 << k.did << " row " << r;
     }
     // A device without a score has no rank.
-    EXPECT_EQ(store->rank("gridora", "all", "dev" + std::to_string((kScored + 1) * 7919 % 1'000'003)), std::nullopt);
+    EXPECT_EQ(store->rank("gridora", "all", "dev" + didNumber(kScored + 1)), std::nullopt);
 }
 
 }  // namespace
