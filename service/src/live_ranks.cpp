@@ -79,13 +79,13 @@ bool LiveRanks::ensure(const std::string& game, const std::string& period) {
         known = m_memory.hasGame(game);
     }
     // Read and built without holding the memory: other boards keep answering.
-    RankMemory::Load load;
+    // Only loads add games, one at a time: a game missing now is missing at the install.
+    RankMemory::Load load(known ? RankMemory::Load::For::knownGame : RankMemory::Load::For::newGame);
     const int64_t position = m_source.load(game, period, load);
     // An empty board is not kept: any game key can be asked for, and the
     // first score of one is read with the board on the next request.
     if (load.empty()) return false;
-    // Only loads add games, one at a time: a game missing now is missing at the install.
-    if (!known) load.finish();
+    load.finish();
     std::unique_lock lock(m_mutex);
     if (m_memory.boards() >= kMaxBoards) m_memory.clear();
     m_cursor = m_memory.empty() ? position : std::min(m_cursor, position);

@@ -1,15 +1,22 @@
 #include "member_index.h"
 
 namespace service {
+namespace {
+
+// Linear probing stays short up to three quarters full when the slots keep their hashes.
+bool roomFor(size_t members, size_t slots) { return 4 * members <= 3 * slots; }
+
+}  // namespace
 
 void MemberIndex::reserve(size_t members) {
+    if (!m_slots.empty() && roomFor(members, m_slots.size())) return;
     size_t slots = 16;
-    while (slots < 2 * members) slots *= 2;
+    while (!roomFor(members, slots)) slots *= 2;
     if (slots > m_slots.size()) rebuild(slots);
 }
 
 void MemberIndex::add(std::string_view id, uint32_t member) {
-    if (2 * (m_size + 1) > m_slots.size()) rebuild(m_slots.empty() ? 16 : 2 * m_slots.size());
+    if (!roomFor(m_size + 1, m_slots.size())) rebuild(m_slots.empty() ? 16 : 2 * m_slots.size());
     place({member, hashOf(id)});
     ++m_size;
 }
@@ -23,7 +30,7 @@ void MemberIndex::place(Slot slot) {
 
 // The kept hashes place every member again: no id is read.
 void MemberIndex::rebuild(size_t slots) {
-    std::vector<Slot> old(slots);
+    BigArray<Slot> old(slots);
     old.swap(m_slots);
     for (const Slot& s : old)
         if (s.member != kNone) place(s);

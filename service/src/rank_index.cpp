@@ -6,8 +6,12 @@
 #include "rank_index.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
+
+#include "big_array.h"
 
 namespace service {
 namespace {
@@ -27,6 +31,61 @@ bool before(const Key& a, const Key& b) {
 
 // Sorts before every key with this score: its position counts the strictly better ones.
 Key firstWith(double scr) { return {scr, std::numeric_limits<int64_t>::min(), 0}; }
+
+// Each member's best key. Members are the caller's small numbers, mostly
+// dense (a board of millions numbers its devices 0, 1, 2, ...): those live
+// in an array indexed by member, 16 bytes each and no hashing; members far
+// past it (a small board of a large game) in a hash map.
+class Bests {
+public:
+    struct Best {
+        double scr = kNone;
+        int64_t order = 0;
+    };
+
+    const Best* find(RankIndex::Member m) const {
+        if (m < m_dense.size() && !std::isnan(m_dense[m].scr)) return &m_dense[m];
+        if (m_sparse.empty()) return nullptr;
+        const auto it = m_sparse.find(m);
+        return it == m_sparse.end() ? nullptr : &it->second;
+    }
+    Best* find(RankIndex::Member m) { return const_cast<Best*>(std::as_const(*this).find(m)); }
+
+    void remove(RankIndex::Member m) {
+        if (m < m_dense.size() && !std::isnan(m_dense[m].scr)) {
+            m_dense[m].scr = kNone;
+            --m_inDense;
+        } else {
+            m_sparse.erase(m);
+        }
+    }
+
+    // For a member find() does not know.
+    void add(RankIndex::Member m, Best best) {
+        // The array grows while it stays at least about half full.
+        if (m >= m_dense.size() && static_cast<size_t>(m) < 2 * (m_inDense + 1) + kAlwaysDense)
+            m_dense.resize(static_cast<size_t>(m) + 1);
+        if (m < m_dense.size()) {
+            m_dense[m] = best;
+            ++m_inDense;
+        } else {
+            m_sparse.emplace(m, best);
+        }
+    }
+
+    // Before the first add of `members` members numbered up to `highest`.
+    void reserve(size_t members, RankIndex::Member highest) {
+        if (static_cast<size_t>(highest) < 2 * members + kAlwaysDense) m_dense.resize(static_cast<size_t>(highest) + 1);
+        else m_sparse.reserve(members);
+    }
+
+private:
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // scores are finite
+    static constexpr size_t kAlwaysDense = 1024;
+    BigArray<Best> m_dense;
+    size_t m_inDense = 0;
+    std::unordered_map<RankIndex::Member, Best> m_sparse;
+};
 
 // Sums of block sizes, 1-based inside.
 class Fenwick {
@@ -75,7 +134,7 @@ struct RankIndex::Blocks {
     std::vector<Key> lasts;                 // each block's last key, for the search
     Fenwick sizes;
     size_t total = 0;
-    std::unordered_map<Member, Key> keys;
+    Bests bests;
 
     // The first block whose last key is not before k (the last block when k is after all).
     size_t blockFor(const Key& k) const {
@@ -160,15 +219,16 @@ RankIndex::RankIndex(RankIndex&&) noexcept = default;
 RankIndex& RankIndex::operator=(RankIndex&&) noexcept = default;
 
 bool RankIndex::offer(Member member, double scr, int64_t order) {
-    const Key key{scr, order, member};
-    auto [it, inserted] = m_blocks->keys.try_emplace(member, key);
-    if (!inserted) {
-        const Key& kept = it->second;
-        if (scr < kept.scr || (scr == kept.scr && order >= kept.order)) return false;
-        m_blocks->erase(kept);
-        it->second = key;
+    if (!std::isfinite(scr)) return false;
+    Bests::Best* kept = m_blocks->bests.find(member);
+    if (kept) {
+        if (scr < kept->scr || (scr == kept->scr && order >= kept->order)) return false;
+        m_blocks->erase({kept->scr, kept->order, member});
+        *kept = {scr, order};
+    } else {
+        m_blocks->bests.add(member, {scr, order});
     }
-    m_blocks->insert(key);
+    m_blocks->insert({scr, order, member});
     return true;
 }
 
@@ -179,33 +239,63 @@ void RankIndex::offerAll(std::vector<Score> scores) {
         return;
     }
     // Empty: each member's best, sorted, cut into blocks.
-    t.keys.reserve(scores.size());
+    std::erase_if(scores, [](const Score& s) { return !std::isfinite(s.scr); });
+    Member highest = 0;
+    for (const Score& s : scores) highest = std::max(highest, s.member);
+    t.bests.reserve(scores.size(), highest);
+    size_t kept = 0;
     for (const Score& s : scores) {
-        const Key key{s.scr, s.order, s.member};
-        auto [it, inserted] = t.keys.try_emplace(s.member, key);
-        if (!inserted && before(key, it->second)) it->second = key;
+        Bests::Best* best = t.bests.find(s.member);
+        if (!best) {
+            t.bests.add(s.member, {s.scr, s.order});
+            ++kept;
+        } else if (before({s.scr, s.order, s.member}, {best->scr, best->order, s.member})) {
+            *best = {s.scr, s.order};
+        }
     }
-    std::vector<Key> sorted;
-    sorted.reserve(t.keys.size());
-    for (const auto& [member, key] : t.keys) sorted.push_back(key);
-    std::sort(sorted.begin(), sorted.end(), before);
-    for (size_t from = 0; from < sorted.size(); from += t.block)
-        t.blocks.emplace_back(sorted.begin() + static_cast<long>(from),
-                              sorted.begin() + static_cast<long>(std::min(sorted.size(), from + t.block)));
-    t.total = sorted.size();
+    // A member offered more than once: only the entry that is its best stays
+    // (once: equal entries lie side by side once sorted).
+    if (kept != scores.size()) std::erase_if(scores, [&](const Score& s) {
+        const Bests::Best* best = t.bests.find(s.member);
+        return !best || best->scr != s.scr || best->order != s.order;
+    });
+    const auto better = [](const Score& a, const Score& b) {
+        return before({a.scr, a.order, a.member}, {b.scr, b.order, b.member});
+    };
+    std::sort(scores.begin(), scores.end(), better);
+    if (kept != scores.size()) scores.erase(std::unique(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
+        return a.member == b.member;
+    }), scores.end());
+    t.blocks.reserve((scores.size() + t.block - 1) / t.block);
+    for (size_t from = 0; from < scores.size(); from += t.block) {
+        std::vector<Key>& b = t.blocks.emplace_back();
+        const size_t to = std::min(scores.size(), from + t.block);
+        b.reserve(to - from);
+        for (size_t i = from; i < to; ++i) b.push_back({scores[i].scr, scores[i].order, scores[i].member});
+    }
+    t.total = scores.size();
     t.restructured();
 }
 
+void RankIndex::fold(Member from, Member into) {
+    const Bests::Best* kept = m_blocks->bests.find(from);
+    if (!kept || from == into) return;
+    const Bests::Best best = *kept;
+    m_blocks->erase({best.scr, best.order, from});
+    m_blocks->bests.remove(from);
+    offer(into, best.scr, best.order);
+}
+
 std::optional<double> RankIndex::best(Member member) const {
-    const auto it = m_blocks->keys.find(member);
-    if (it == m_blocks->keys.end()) return std::nullopt;
-    return it->second.scr;
+    const Bests::Best* best = m_blocks->bests.find(member);
+    if (!best) return std::nullopt;
+    return best->scr;
 }
 
 std::optional<int64_t> RankIndex::rank(Member member) const {
-    const auto it = m_blocks->keys.find(member);
-    if (it == m_blocks->keys.end()) return std::nullopt;
-    return 1 + static_cast<int64_t>(m_blocks->position(firstWith(it->second.scr)));
+    const Bests::Best* best = m_blocks->bests.find(member);
+    if (!best) return std::nullopt;
+    return 1 + static_cast<int64_t>(m_blocks->position(firstWith(best->scr)));
 }
 
 size_t RankIndex::size() const { return m_blocks->total; }
@@ -228,8 +318,8 @@ std::vector<RankIndex::Scored> RankIndex::topScored(size_t count, bool ascending
 }
 
 size_t RankIndex::better(Member member) const {
-    const auto it = m_blocks->keys.find(member);
-    return it == m_blocks->keys.end() ? size() : m_blocks->position(firstWith(it->second.scr));
+    const Bests::Best* best = m_blocks->bests.find(member);
+    return best ? m_blocks->position(firstWith(best->scr)) : size();
 }
 
 std::vector<RankIndex::Member> RankIndex::ahead(Member member, size_t count) const {

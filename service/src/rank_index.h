@@ -26,7 +26,8 @@ public:
     RankIndex(RankIndex&&) noexcept;
     RankIndex& operator=(RankIndex&&) noexcept;
 
-    // True when the score became the member's best.
+    // True when the score became the member's best. A score that is not a
+    // finite number is never kept (it would have no place in the order).
     bool offer(Member member, double scr, int64_t order);
 
     struct Score {
@@ -37,6 +38,10 @@ public:
     // Offers many at once; into an empty index, as fast as a load from the
     // database needs (one sort, no insert one by one).
     void offerAll(std::vector<Score> scores);
+
+    // Member `from` turned out to be another number for `into`: its score
+    // is offered to `into`, and `from` has none.
+    void fold(Member from, Member into);
 
     std::optional<double> best(Member member) const;
     // 1 + the members with a strictly better score; none without a score.

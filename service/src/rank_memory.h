@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "big_array.h"
 #include "member_index.h"
 #include "rank_index.h"
 #include "service/store.h"
@@ -46,37 +48,71 @@ public:
     RankMemory();
     ~RankMemory();
 
+    // Devices' details read apart from their scores, in any order: a batch
+    // of rows, joined to the scored devices by Load::describe.
+    class Details {
+    public:
+        void reserve(size_t rows);
+        void add(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
+                 std::string_view cont, std::string_view publicId);
+        size_t size() const { return m_rows.size(); }
+
+    private:
+        friend class RankMemory;
+        struct Row {
+            size_t at;  // the device's id, then its shown text, in m_texts
+            uint32_t didSize, shownSize;
+            int64_t ver;
+        };
+        std::string m_texts;
+        std::vector<Row> m_rows;
+    };
+
     // One board read from the database outside the memory (and its lock),
     // then installed at once: first every best score, then the details of
-    // the devices that have one.
+    // the devices that have one. For a game the memory does not hold yet,
+    // the load numbers the devices in the order they are scored, and they
+    // become the game's.
     class Load {
     public:
-        Load();
+        enum class For { newGame, knownGame };
+        explicit Load(For into = For::newGame);
         ~Load();
         Load(Load&&) noexcept;
-        void reserve(size_t devices);  // a guess; saves rehashing a map of millions
+        void reserve(size_t devices);  // a guess; saves growing arrays of millions
+        // A best score of the board, each device once (of a repeat, the better counts).
         void score(std::string_view did, double scr, int64_t order);
-        // A device of the game, with or without a score (yet).
-        void device(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
-                    std::string_view cont, std::string_view publicId);
         // Ignored for a device without a score on this board.
         void describe(std::string_view did, int64_t ver, std::string_view name, std::string_view city,
                       std::string_view cont, std::string_view publicId);
+        // Once index() ran.
+        void describe(const Details& details);
         void add(std::vector<BoardRow>& rows);  // both at once
         bool empty() const;
-        size_t size() const { return m_scores.size(); }
+        size_t size() const { return m_game->devices.size(); }
         // The devices scored so far, in the order first scored.
         template <typename F>
         void eachDevice(F&& f) const;
-        // Builds the board here, for a game the memory does not hold yet:
-        // then installing it moves it in.
+        // Once every score is in, two steps that touch apart parts of the
+        // load, so one thread may run each at the same time: the devices'
+        // index (which details need), and for a new game the board itself
+        // (built here, outside the memory's lock, so installing it moves it in).
+        void index();
+        void build();
+        // Both, and a device found scored twice counts once. Details may
+        // follow; scores may not.
         void finish();
 
     private:
         friend class RankMemory;
-        std::unique_ptr<Game> m_game;  // numbers its devices itself
+
+        For m_for;
+        std::unique_ptr<Game> m_game;
         std::vector<RankIndex::Score> m_scores;
         std::optional<RankIndex> m_board;
+        uint32_t m_indexed = 0;  // devices below this are in the game's index
+        // A device scored again under another number, and the number it has.
+        std::vector<std::pair<RankIndex::Member, RankIndex::Member>> m_repeats;
     };
 
     bool empty() const { return m_boards == 0; }
@@ -96,8 +132,7 @@ public:
     std::optional<int64_t> rank(const std::string& game, const std::string& period, const std::string& did) const;
 
 private:
-    // Texts that never move once added, in large blocks: the devices' ids,
-    // which the members map views.
+    // Texts that never move once added, in large blocks.
     class Texts {
     public:
         std::string_view add(std::string_view text);
@@ -107,30 +142,40 @@ private:
         size_t m_used = 0, m_size = 0;
     };
     struct Device {
-        std::string_view did;  // in the game's Texts
-        // Name, city, country and public id in one text (one allocation, not
-        // four strings): each of the first three is preceded by its length.
-        std::string shown;
+        // Both in the game's texts. The shown text is the name, city,
+        // country and public id in one (one allocation, not four strings):
+        // each of the first three is preceded by its length.
+        const char* didAt = nullptr;
+        const char* shownAt = nullptr;
+        uint32_t didSize = 0, shownSize = 0;
         int64_t ver = -1;
+
+        std::string_view did() const { return {didAt, didSize}; }
+        std::string_view shown() const { return {shownAt, shownSize}; }
     };
     struct Shown {
         std::string_view name, city, cont, publicId;
     };
-    static Shown unpack(const std::string& shown);
+    static Shown unpack(std::string_view shown);
     struct Game {
         MemberIndex members;  // by the devices' `did`
-        std::vector<Device> devices;
-        Texts dids;
+        BigArray<Device> devices;
+        Texts dids, shown;
+        // Shown texts that replaced a device's first one: owned here, so a
+        // renamed device leaves no dead text behind.
+        std::unordered_map<RankIndex::Member, std::string> renamed;
         std::map<std::string, RankIndex> boards;  // by period key
         uint64_t changed = 0;  // the memory's clock at its last change that a list could show
 
         RankIndex::Member find(std::string_view did) const {
-            return members.find(did, [this](uint32_t m) { return devices[m].did; });
+            return members.find(did, [this](uint32_t m) { return devices[m].did(); });
         }
+        RankIndex::Member add(std::string_view did);  // a new device, not indexed
+        bool show(RankIndex::Member m, int64_t ver, std::string_view shown);  // true when the text changed
     };
     static RankIndex::Member member(Game& game, std::string_view did);
     // True when the shown details changed.
-    static bool describe(Device& device, int64_t ver, std::string_view name, std::string_view city,
+    static bool describe(Game& game, RankIndex::Member m, int64_t ver, std::string_view name, std::string_view city,
                          std::string_view cont, std::string_view publicId);
     void dropOlder(Game& game, const std::string& period);
     const RankIndex* board(const std::string& game, const std::string& period, const Game** owner) const;
@@ -144,7 +189,7 @@ private:
 
 template <typename F>
 void RankMemory::Load::eachDevice(F&& f) const {
-    for (const Device& d : m_game->devices) f(d.did);
+    for (const Device& d : m_game->devices) f(d.did());
 }
 
 }  // namespace service

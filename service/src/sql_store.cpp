@@ -25,8 +25,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "live_ranks.h"
@@ -532,36 +534,6 @@ std::optional<int64_t> SqlStore::rank(const std::string& game, const std::string
 
 namespace {
 
-// A board's best scores as read, kept compactly until the devices are known.
-class ScoreRows {
-public:
-    void reserve(size_t rows) {
-        m_rows.reserve(rows);
-        m_dids.reserve(rows * 32);
-    }
-    void add(std::string_view did, double scr, int64_t order) {
-        m_rows.push_back({static_cast<uint32_t>(did.size()), scr, order});
-        m_dids += did;
-    }
-    template <typename F>
-    void each(F&& f) const {
-        size_t at = 0;
-        for (const Row& r : m_rows) {
-            f(std::string_view(m_dids).substr(at, r.didSize), r.scr, r.order);
-            at += r.didSize;
-        }
-    }
-
-private:
-    struct Row {
-        uint32_t didSize;
-        double scr;
-        int64_t order;
-    };
-    std::vector<Row> m_rows;
-    std::string m_dids;
-};
-
 constexpr const char* kShown =
     "d.ver, d.name, d.city, d.cont, COALESCE(a.public_id, '') FROM devices d LEFT JOIN accounts a ON a.pid = d.pid";
 
@@ -615,6 +587,31 @@ int64_t beginAtPosition(Connection& c) {
     return c.exec("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'score_log'), 0)", {})[0].integer(0);
 }
 
+// For a straight read of a table, reads through SQLite's own small page
+// cache instead of the mapped file: every page read through the map stays in
+// the process's resident set, and for pages read one after another copying
+// costs about as much as mapping. (The scores are read through their key's
+// index, in another order than the table's: there the map saves a read per
+// row.)
+class UnmappedReads {
+public:
+    explicit UnmappedReads(Connection& c) : m_c(c), m_mapped(c.exec("PRAGMA mmap_size", {})[0].integer(0)) {
+        c.exec("PRAGMA mmap_size=0", {});
+    }
+    ~UnmappedReads() {
+        try {
+            m_c.exec("PRAGMA mmap_size=" + std::to_string(m_mapped), {});
+        } catch (const sql::Error&) {
+        }
+    }
+    UnmappedReads(const UnmappedReads&) = delete;
+    UnmappedReads& operator=(const UnmappedReads&) = delete;
+
+private:
+    Connection& m_c;
+    int64_t m_mapped;
+};
+
 }  // namespace
 
 // A large board reads its scores and the game's devices at once, on two
@@ -633,9 +630,10 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
         if (period == "all") {
             load.reserve(static_cast<size_t>(devices));
             Lease other(*this);
+            const UnmappedReads straight(*other);  // reads the devices
             for (int attempt = 0; attempt < 4; ++attempt) {
                 if (beginAtPosition(*other) == position) {
-                    return loadSqliteBoardTwice(game, period, static_cast<size_t>(devices), load, c, *other, position);
+                    return loadSqliteBoardTwice(game, period, load, c, *other, position);
                 }
                 other->rollback();  // a write came between the two: try again
             }
@@ -665,22 +663,53 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
     }
 }
 
-// Both connections are in read transactions at `position`.
-int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, size_t rows,
-                                       RankMemory::Load& load, Connection& scores, Connection& devices,
-                                       int64_t position) {
-    ScoreRows read;
+// Both connections are in read transactions at `position`. The scores'
+// thread numbers the board's devices as it reads them and then builds the
+// board; this one reads the devices' details, keeping them in batches until
+// every score is in, then indexes the scored devices and joins the details
+// to them while the board is being built.
+int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::string& period, RankMemory::Load& load,
+                                       Connection& scores, Connection& devices, int64_t position) {
+    std::mutex mutex;
+    std::condition_variable change;
+    bool scored = false, failed = false;
     std::exception_ptr failure;
     std::thread reader([&] {
         try {
-            read.reserve(rows);
             scores.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
-                        [&read](const sql::RowView& r) { read.add(r.text(0), r.real(1), r.integer(2)); });
+                        [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
             scores.exec("COMMIT", {});
+            {
+                std::lock_guard lock(mutex);
+                scored = true;
+            }
+            change.notify_all();
+            load.build();
         } catch (...) {
             failure = std::current_exception();
+            std::lock_guard lock(mutex);
+            failed = true;
+            change.notify_all();
         }
     });
+    constexpr size_t kBatch = 65536;
+    std::vector<RankMemory::Details> waiting(1);
+    waiting.back().reserve(kBatch);
+    bool indexed = false;
+    // Once the scores are in: the index, then the batches read so far.
+    auto joinIfScored = [&](bool wait) {
+        if (!indexed) {
+            std::unique_lock lock(mutex);
+            if (wait) change.wait(lock, [&] { return scored || failed; });
+            if (failed) throw sql::Error("the board's scores could not be read");
+            if (!scored) return;
+            lock.unlock();
+            load.index();
+            indexed = true;
+        }
+        for (const RankMemory::Details& d : waiting) load.describe(d);
+        waiting.clear();
+    };
     try {
         // Without a join: most devices have no account, and for those a join still costs a search.
         const std::string account = "SELECT public_id FROM accounts WHERE pid = $1";
@@ -691,17 +720,21 @@ int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::strin
                              const auto found = devices.exec(account, {std::string(r.text(5))});
                              if (!found.empty()) publicId = found[0].text(0);
                          }
-                         load.device(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
+                         waiting.back().add(r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4), publicId);
+                         if (waiting.back().size() < kBatch) return;
+                         joinIfScored(false);
+                         waiting.emplace_back().reserve(kBatch);
                      });
         devices.exec("COMMIT", {});
+        joinIfScored(true);
     } catch (...) {
         reader.join();
         devices.rollback();
+        if (failure) std::rethrow_exception(failure);
         throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);
-    read.each([&load](std::string_view did, double scr, int64_t order) { load.score(did, scr, order); });
     return position;
 }
 

@@ -73,9 +73,8 @@ private:
     int64_t loadBoard(const std::string& game, const std::string& period, RankMemory::Load& load);
     int64_t loadSqliteBoard(const std::string& game, const std::string& period, RankMemory::Load& load,
                             sql::Connection& c);
-    int64_t loadSqliteBoardTwice(const std::string& game, const std::string& period, size_t rows,
-                                 RankMemory::Load& load, sql::Connection& scores, sql::Connection& devices,
-                                 int64_t position);
+    int64_t loadSqliteBoardTwice(const std::string& game, const std::string& period, RankMemory::Load& load,
+                                 sql::Connection& scores, sql::Connection& devices, int64_t position);
     LiveRanks::Changes readLog(int64_t cursor);
     std::optional<int64_t> dataVersion();
     bool recordAlone(const ScoreWrite& write);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -74,23 +75,32 @@ private:
     std::map<std::string, std::pair<int64_t, std::string>> m_shown;
 };
 
-// Small blocks split and empty often; the default ones hold everything in a few.
+// Small blocks split and empty often; the default ones hold everything in a
+// few. Members numbered 0, 1, 2, ... keep their best in an array, members far
+// apart (a small board of a large game) in a map, and a member numbered past
+// the array may join either.
 TEST(RankIndex, MatchesASortedListWithTies) {
-    for (const size_t blockSize : {size_t{3}, size_t{512}}) {
+    for (const size_t blockSize : {size_t{3}, size_t{512}})
+    for (const RankIndex::Member spread : {1u, 7u, 100003u}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << blockSize << ", members " << spread << " apart");
         std::mt19937 rng(5);
         RankIndex index(blockSize);
         std::map<RankIndex::Member, Kept> best;
         // Half the members arrive in one load, the rest one by one.
         std::vector<RankIndex::Score> load;
         for (int64_t order = 1; order <= 600; ++order) {
-            const auto m = static_cast<RankIndex::Member>(rng() % 400);
+            const auto m = static_cast<RankIndex::Member>(rng() % 400) * spread;
             const double scr = static_cast<double>(rng() % 60);
             load.push_back({m, scr, order});
             if (!best.count(m) || scr > best[m].scr) best[m] = {scr, order};
         }
+        // A score that is no number has no place in the order: it is left out.
+        load.push_back({7777777, std::numeric_limits<double>::quiet_NaN(), 0});
         index.offerAll(load);
+        EXPECT_FALSE(index.offer(7777777, std::numeric_limits<double>::infinity(), 1));
+        EXPECT_EQ(index.rank(7777777), std::nullopt);
         for (int64_t order = 601; order <= 4000; ++order) {
-            const auto m = static_cast<RankIndex::Member>(rng() % 700);
+            const auto m = static_cast<RankIndex::Member>(rng() % 700) * spread;
             const double scr = static_cast<double>(rng() % 60);  // few values: many ties
             const bool better = !best.count(m) || scr > best[m].scr;
             EXPECT_EQ(index.offer(m, scr, order), better);
@@ -215,6 +225,86 @@ TEST(RankMemory, InstancesApplyingTheLogInAnyOrderAgreeWithTheSortedList) {
             }
         }
     }
+}
+
+// A large board's load: its scores first (numbering the devices as read),
+// then the board built while the devices are indexed and their details,
+// read apart and in any order, joined in batches. Rows that repeat a device
+// (a damaged table) count once, with the better score.
+TEST(RankMemory, ABoardBuiltApartFromItsDetailsEqualsOneInstalledRowByRow) {
+    std::mt19937 rng(23);
+    struct Row {
+        std::string did;
+        double scr;
+        int64_t order;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({"d" + std::to_string(i), static_cast<double>(rng() % 50), static_cast<int64_t>(i) * 7 % 3001});
+    rows.push_back({"d5", rows[5].scr + 10, 5000});    // repeated, better
+    rows.push_back({"d9", rows[9].scr - 1, 5001});     // repeated, worse
+    rows.push_back({"d11", rows[11].scr, 5002});       // repeated, level but reached later
+    std::shuffle(rows.begin(), rows.end(), rng);
+
+    std::map<std::string, Kept> best;
+    for (const Row& r : rows) {
+        const auto it = best.find(r.did);
+        if (it == best.end() || r.scr > it->second.scr || (r.scr == it->second.scr && r.order < it->second.order))
+            best[r.did] = {r.scr, r.order};
+    }
+    auto nameOf = [](const std::string& did) { return "n-" + did; };
+    std::vector<BoardRow> once;
+    for (const auto& [did, k] : best)
+        once.push_back({.did = did, .scr = k.scr, .order = k.order, .ver = 3, .name = nameOf(did), .city = "C",
+                        .cont = "K", .publicId = did.size() % 2 ? "p" + did : ""});
+    RankMemory installed;
+    installed.install("g", "all", once);
+
+    RankMemory::Load load(RankMemory::Load::For::newGame);
+    for (const Row& r : rows) load.score(r.did, r.scr, r.order);
+    load.build();
+    load.index();
+    // Every device, some not on the board, one row older than the device's
+    // newest, in batches of a few hundred.
+    std::vector<BoardRow> details = once;
+    for (int i = 0; i < 500; ++i) details.push_back({.did = "idle" + std::to_string(i), .ver = 1, .name = "idle"});
+    details.push_back({.did = "d42", .ver = 2, .name = "old name"});
+    std::shuffle(details.begin(), details.end(), rng);
+    for (size_t from = 0; from < details.size(); from += 300) {
+        RankMemory::Details batch;
+        for (size_t i = from; i < std::min(details.size(), from + 300); ++i) {
+            const BoardRow& d = details[i];
+            batch.add(d.did, d.ver, d.name, d.city, d.cont, d.publicId);
+        }
+        load.describe(batch);
+    }
+    load.finish();
+    RankMemory built;
+    built.install("g", "all", std::move(load));
+
+    auto same = [](const ScoreList& got, const ScoreList& want, const std::string& what) {
+        EXPECT_EQ(got.rank, want.rank) << what;
+        ASSERT_EQ(got.rows.size(), want.rows.size()) << what;
+        for (size_t i = 0; i < want.rows.size(); ++i) {
+            const ScoreRow &g = got.rows[i], &w = want.rows[i];
+            EXPECT_EQ(std::tie(g.name, g.city, g.cont, g.publicId, g.scr),
+                      std::tie(w.name, w.city, w.cont, w.publicId, w.scr))
+                << what << " row " << i;
+        }
+    };
+    for (const std::string did : {"d5", "d9", "d11", "d42", "d0", "d2999", "idle3", "nobody"})
+        for (bool ascending : {false, true})
+            for (bool ahead : {false, true}) {
+                const ListQuery q{.game = "g", .period = "all", .did = did, .count = 100,
+                                  .ascending = ascending, .ahead = ahead};
+                same(built.list(q), installed.list(q), did + (ascending ? " ascending" : "") + (ahead ? " ahead" : ""));
+            }
+    for (const auto& [did, k] : best) EXPECT_EQ(built.rank("g", "all", did), installed.rank("g", "all", did)) << did;
+    // Still one device each: a later score of a repeated one moves its one row.
+    for (RankMemory* m : {&built, &installed})
+        m->apply({.order = 9000, .game = "g", .did = "d9", .ver = 4, .scr = 1000, .at = 1, .name = "top"});
+    same(built.list({.game = "g", .period = "all", .count = 3}), installed.list({.game = "g", .period = "all", .count = 3}),
+         "after a new best");
 }
 
 TEST(RankMemory, PeriodsRollOverAtTheUtcBoundary) {

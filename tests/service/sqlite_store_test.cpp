@@ -4,9 +4,13 @@
 // for the all-time board) answers as the memory that saw every write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <numeric>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -123,6 +127,84 @@ TEST_F(SqliteStore, ABoardLoadedLaterAnswersAsTheMemoryThatSawEveryWrite) {
                     }
                 }
     EXPECT_EQ(list(*later, "all", dids[0], false, false).rows.empty(), false);
+}
+
+// Enough devices that their details are read in several batches, most of
+// them after the (fewer) scores are in, so that batches are joined both
+// before and during the devices' read: written straight into the tables,
+// then loaded by a new store.
+TEST_F(SqliteStore, ALargeBoardLoadsAsItsRowsSay) {
+    openStore(m_db);  // the schema
+    const auto db = sql::openDatabase(m_db);
+    auto c = db->connect();
+    constexpr int kScored = 20'000, kIdle = 280'000;
+    std::mt19937 rng(11);
+    struct Kept {
+        double scr;
+        int64_t seq;
+        std::string did;
+    };
+    std::vector<Kept> kept;
+    // Ids in no order of the rows' numbers.
+    auto didNumber = [](int i) { return std::to_string(int64_t{i} * 7919 % 1'000'003); };
+    std::vector<int64_t> seqs(kScored);
+    std::iota(seqs.begin(), seqs.end(), int64_t{1});
+    std::shuffle(seqs.begin(), seqs.end(), rng);
+    c->begin();
+    for (int i = 0; i < 40; ++i)
+        c->exec("INSERT INTO accounts (pid, public_id, uid, uid_key, email, email_key, name, city, cont, pass_hash, created)"
+                " VALUES ($1, $2, $1, $1, $1, $1, '', '', '', '', 0)",
+                {"acct" + std::to_string(i), "pub" + std::to_string(i)});
+    // Devices in no order of their ids, as real ones come.
+    std::vector<int> order(kScored + kIdle);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (const int i : order) {
+        const std::string did = "dev" + didNumber(i);
+        const sql::Value pid = i % 4001 == 0 ? sql::Value("acct" + std::to_string(i % 40)) : sql::Value(nullptr);
+        c->exec("INSERT INTO devices (did, game, pid, name, city, cont, created, ver) VALUES ($1, 'gridora', $2, $3, 'City', 'NO', 0, $4)",
+                {did, pid, "name" + std::to_string(i), int64_t{i % 5}});
+        if (i >= kScored) continue;
+        // Many ties; the linked devices lead, so the lists show their public ids.
+        const double scr = i % 4001 == 0 ? 3000.0 + i / 4001 : static_cast<double>(rng() % 2000);
+        const int64_t seq = seqs[static_cast<size_t>(i)];
+        c->exec("INSERT INTO best (game, period, did, scr, at, seq) VALUES ('gridora', 'all', $1, $2, 0, $3)", {did, scr, seq});
+        kept.push_back({scr, seq, did});
+    }
+    c->commit();
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.scr != b.scr ? a.scr > b.scr : a.seq < b.seq; });
+    std::map<std::string, int> nameOf;
+    for (const int i : order) nameOf["dev" + didNumber(i)] = i;
+    auto shownFor = [&](const std::string& did) {
+        const int i = nameOf.at(did);
+        return std::make_pair("name" + std::to_string(i), i % 4001 == 0 ? "pub" + std::to_string(i % 40) : std::string());
+    };
+
+    auto store = openStore(m_db);
+    for (bool ascending : {false, true}) {
+        const ScoreList list = store->scoreList({.game = "gridora", .period = "all", .count = 100, .ascending = ascending});
+        ASSERT_EQ(list.rows.size(), 100u);
+        for (size_t r = 0; r < 100; ++r) {
+            const Kept& k = ascending ? kept[kept.size() - 1 - r] : kept[r];
+            const auto [name, publicId] = shownFor(k.did);
+            EXPECT_EQ(std::tie(list.rows[r].name, list.rows[r].publicId, list.rows[r].scr), std::tie(name, publicId, k.scr))
+                << (ascending ? "ascending" : "descending") << " row " << r;
+        }
+    }
+    std::vector<double> scores;  // best first
+    for (const Kept& k : kept) scores.push_back(k.scr);
+    for (size_t at = 0; at < kept.size(); at += 997) {
+        const Kept& k = kept[at];
+        const auto first = std::lower_bound(scores.begin(), scores.end(), k.scr, std::greater<>()) - scores.begin();
+        const ScoreList ahead = store->scoreList({.game = "gridora", .period = "all", .did = k.did, .count = 3, .ahead = true});
+        EXPECT_EQ(ahead.rank, first + 1) << k.did;
+        ASSERT_EQ(ahead.rows.size(), static_cast<size_t>(std::min<long>(first, 3))) << k.did;
+        for (size_t r = 0; r < ahead.rows.size(); ++r)
+            EXPECT_EQ(ahead.rows[r].name, shownFor(kept[static_cast<size_t>(first) - ahead.rows.size() + r].did).first)
+                << k.did << " row " << r;
+    }
+    // A device without a score has no rank.
+    EXPECT_EQ(store->rank("gridora", "all", "dev" + didNumber(kScored + 1)), std::nullopt);
 }
 
 }  // namespace
