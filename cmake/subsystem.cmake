@@ -26,8 +26,24 @@ function(gridora_test name)
   target_compile_definitions(test_${name} PRIVATE GRIDORA_TEST_RESOURCES="${GRIDORA_RESOURCE_DIR}")
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main gridora_warnings)
+  # Test sources compile in batches: GoogleTest's headers and their templates
+  # are most of each file's compile time, and a batch parses them once.
+  # A name a test file keeps to itself must then differ from its batch mates'.
+  # GCC takes the included files for headers and warns about their
+  # anonymous-namespace fixtures, which is no fault in a batch.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # Line tables only for the test code (the libraries under test keep their
+  # full debug info): enough for backtraces and sanitizer reports, and much
+  # less for the compiler and the linker to write.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    target_compile_options(test_${name} PRIVATE -g1)
+  endif()
   if(TARGET resources)
-    add_dependencies(test_${name} resources)  # tests draw and measure the real pictures and fonts
+    # Tests draw and measure the real pictures and fonts. The link waits for
+    # them, not the compiles: add_dependencies would hold every test source
+    # back until the generator has been built and has run.
+    set_property(TARGET test_${name} APPEND PROPERTY LINK_DEPENDS ${GRIDORA_RESOURCE_STAMP})
   endif()
   # One label per binary (a list would split into separate properties here).
   set(label ${name})

@@ -88,7 +88,7 @@ TEST_F(TextBMFont, WidthLimitWrapsAtSpaces) {
     EXPECT_EQ(l->contentSize(), (engine::Size{50, 20}));
 }
 
-struct AlignCase {
+struct BmfontAlignCase {
     engine::HAlign align;
     int glyphLeft;  // frame x of the glyph's left edge
 };
@@ -97,7 +97,7 @@ TEST_F(TextBMFont, GlyphsLandWhereTheLayoutPutsThem) {
     // A 100-wide block with its bottom-left at engine (100, 100). The "A" is
     // drawn 1 right of the pen and 2 below the line's top: engine y 106..118,
     // frame rows 1162..1173.
-    const AlignCase cases[] = {
+    const BmfontAlignCase cases[] = {
         {engine::HAlign::Left, 101},
         {engine::HAlign::Center, 100 + 44 + 1},
         {engine::HAlign::Right, 100 + 88 + 1},

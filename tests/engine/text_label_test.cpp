@@ -113,7 +113,7 @@ TEST_F(TextLabel, WrapsInItsBoxAndIsCutOffBelowIt) {
     EXPECT_LE(ink.maxY, 780);
 }
 
-struct AlignCase {
+struct LabelAlignCase {
     HAlign h;
     VAlign v;
     int left, right;   // allowed columns of the ink
@@ -123,7 +123,7 @@ struct AlignCase {
 TEST_F(TextLabel, AlignsInsideItsBox) {
     // Box frame columns 100..400, rows 680..780; the ink of "Hi" is about
     // 21 x 17 inside a 28-high line.
-    const AlignCase cases[] = {
+    const LabelAlignCase cases[] = {
         {HAlign::Left, VAlign::Top, 100, 125, 680, 705},
         {HAlign::Center, VAlign::Center, 235, 265, 715, 745},
         {HAlign::Right, VAlign::Bottom, 370, 400, 750, 780},

@@ -13,7 +13,7 @@ using namespace assetgen;
 
 namespace {
 
-constexpr const char* kBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 
 std::string oneAsset(const std::string& entry) { return R"({"assets": [)" + entry + "]}"; }
 
@@ -95,7 +95,7 @@ TEST(Generate, ReportsLookErrorsByAssetAndWritesNothingForIt) {
         const ManifestResult m = parseManifest(oneAsset(c.entry));
         ASSERT_EQ(m.error, "") << c.entry;
         Manifest manifest = m.manifest;
-        manifest.fonts["bold"] = kBold;
+        manifest.fonts["bold"] = kBoldFont;
         TempDir dir;
         const GenerateResult r = generate(manifest, dir.path().string());
         EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.entry << "\n  gave: " << r.error;

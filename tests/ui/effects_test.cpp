@@ -17,7 +17,7 @@ namespace {
 
 using engine::Vec2;
 
-class Screen : public GraphicsBase {
+class EffectsScreen : public GraphicsBase {
 public:
     bool init() override { return initBase(); }
 };
@@ -32,7 +32,7 @@ protected:
         files.setSearchPaths({"gfx", "fonts"});
         engine::registerFontName("Arial Bold", files.fullPathFor("fonts/LiberationSans-Bold.ttf"));
         scene = engine::Scene::create();
-        screen = engine::makeRef<Screen>();
+        screen = engine::makeRef<EffectsScreen>();
         ASSERT_TRUE(screen->init());
         scene->addChild(screen);
         director().runWithScene(scene);
@@ -50,7 +50,7 @@ protected:
         return out;
     }
     engine::RefPtr<engine::Scene> scene;
-    engine::RefPtr<Screen> screen;
+    engine::RefPtr<EffectsScreen> screen;
 };
 
 TEST_F(EffectsTest, TtfCountRunsUpFromZeroWhateverTheLabelShowed) {
