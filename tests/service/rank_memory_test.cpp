@@ -82,7 +82,7 @@ private:
 TEST(RankIndex, MatchesASortedListWithTies) {
     for (const size_t blockSize : {size_t{3}, size_t{512}})
     for (const RankIndex::Member spread : {1u, 7u, 100003u}) {
-        SCOPED_TRACE(testing::Message() << "blocks of " << blockSize << ", members " << spread << " apart");
+        SCOPED_TRACE(::testing::Message() << "blocks of " << blockSize << ", members " << spread << " apart");
         std::mt19937 rng(5);
         RankIndex index(blockSize);
         std::map<RankIndex::Member, Kept> best;

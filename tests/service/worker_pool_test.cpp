@@ -55,7 +55,7 @@ TEST(WorkerPool, JobsPastTheWorkersAreToldLateWhileTheWorkersAreStuck) {
         std::chrono::milliseconds gap;  // between submissions
     };
     for (const Case c : {Case{1, 2, 0ms}, Case{2, 5, 0ms}, Case{1, 3, 50ms}, Case{3, 4, 20ms}}) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.burst << " jobs");
+        SCOPED_TRACE(::testing::Message() << c.workers << " workers, " << c.burst << " jobs");
         Jobs jobs;
         WorkerPool pool(c.workers, 16, 500ms);
         std::this_thread::sleep_for(20ms);  // workers idle, the expirer asleep
