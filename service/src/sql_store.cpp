@@ -143,6 +143,14 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE devices SET (fillfactor = 80)",
              "ALTER TABLE best SET (fillfactor = 80)",
          }},
+        {6,
+         {},
+         {
+             // A board loads from this index alone, in key order, however
+             // the rows lie in the table (in the order devices first scored).
+             "CREATE INDEX best_board ON best (game, period, did, scr, seq)",
+         },
+         {}},
     };
     return list;
 }
