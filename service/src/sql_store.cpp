@@ -143,6 +143,14 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE devices SET (fillfactor = 80)",
              "ALTER TABLE best SET (fillfactor = 80)",
          }},
+        {6,
+         {},
+         {
+             // A board loads from this index alone, in key order, however
+             // the rows lie in the table (in the order devices first scored).
+             "CREATE INDEX best_board ON best (game, period, did, scr, seq)",
+         },
+         {}},
     };
     return list;
 }
@@ -638,7 +646,7 @@ int64_t SqlStore::loadSqliteBoard(const std::string& game, const std::string& pe
                 other->rollback();  // a write came between the two: try again
             }
         }
-        c.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
+        c.scan(kBoardScores, {game, period},
                [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
         // A search costs about as much as reading this many devices.
         constexpr int64_t kSearchCost = 16;
@@ -676,7 +684,7 @@ int64_t SqlStore::loadSqliteBoardTwice(const std::string& game, const std::strin
     std::exception_ptr failure;
     std::thread reader([&] {
         try {
-            scores.scan("SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2", {game, period},
+            scores.scan(kBoardScores, {game, period},
                         [&load](const sql::RowView& r) { load.score(r.text(0), r.real(1), r.integer(2)); });
             scores.exec("COMMIT", {});
             {

@@ -24,6 +24,10 @@ public:
     // The schema version this build writes.
     static int64_t schemaVersion();
 
+    // A SQLite board's scores at start ($1 game, $2 period): read from an
+    // index alone, in key order, whatever the table's row order.
+    static constexpr const char* kBoardScores = "SELECT did, scr, seq FROM best WHERE game = $1 AND period = $2";
+
     // Combined PostgreSQL score-write statements running at once, per instance.
     static constexpr size_t kWriteStatementsAtOnce = 4;
     // PostgreSQL's score writes waiting to be sent together (for tests).

@@ -33,6 +33,16 @@ TEST_F(Migration, CreatesTheSchemaOnceAndKeepsItsData) {
     EXPECT_EQ(c->exec("SELECT did FROM devices", {}).size(), 1u);
 }
 
+// Through the table's key index a board whose rows lie in the order devices
+// first scored reads the file in random order: several times slower.
+TEST_F(Migration, TheBoardLoadsFromACoveringIndex) {
+    openStore(m_db);
+    auto c = sql::openDatabase(m_db)->connect();
+    const auto plan = c->exec(std::string("EXPLAIN QUERY PLAN ") + SqlStore::kBoardScores, {"gridora", "all"});
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].text(3).find("USING COVERING INDEX"), std::string::npos) << plan[0].text(3);
+}
+
 TEST_F(Migration, RefusesADatabaseFromANewerBuild) {
     openStore(m_db);
     sql::openDatabase(m_db)->connect()->exec("INSERT INTO schema_version (version) VALUES ($1)",
