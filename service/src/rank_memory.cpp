@@ -301,7 +301,7 @@ ScoreList RankMemory::list(const ListQuery& q) const {
     const RankIndex::Member m = game->find(q.did);
     if (m != MemberIndex::kNone) list.rank = b->rank(m);
     if (q.count <= 0) return list;
-    if (q.rowsAt == game->changed) {
+    if (q.rowsAt != 0 && q.rowsAt == game->changed) {  // 0: the caller holds none
         list.rowsAsHeld = true;
         return list;
     }

@@ -598,9 +598,9 @@ int64_t beginAtPosition(Connection& c) {
 // For a straight read of a table, reads through SQLite's own small page
 // cache instead of the mapped file: every page read through the map stays in
 // the process's resident set, and for pages read one after another copying
-// costs about as much as mapping. (The scores are read through their key's
-// index, in another order than the table's: there the map saves a read per
-// row.)
+// costs about as much as mapping. (The scores' connection keeps its map: that
+// paid while their rows were searched one by one in the table; read from
+// their covering index now, it was not measured again.)
 class UnmappedReads {
 public:
     explicit UnmappedReads(Connection& c) : m_c(c), m_mapped(c.exec("PRAGMA mmap_size", {})[0].integer(0)) {
